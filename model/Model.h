@@ -1,0 +1,58 @@
+#pragma once
+
+// Model: one search window's options, target, frame, file-panel folder, encoding, search
+// state and report target, with the settings file and the shared search history.
+// Owned by its window; the window's thread reads and writes it, and the search worker reads it
+// without a lock while a search runs (the window keeps the worker's fields unchanged then).
+
+#include "platform/app/Message.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/storage/FindDirectory.h"
+#include "platform/support/List.h"
+#include "platform/support/Rect.h"
+#include "platform/support/String.h"
+
+class BFile;
+class BLooper;
+class BMenu;
+class BVolume;
+
+enum {
+	STATE_IDLE = 0,
+	STATE_SEARCH = 1,
+	STATE_CANCEL = 2,
+};
+
+class Model {
+public:
+	Model();
+
+	status_t LoadPrefs();
+	status_t SavePrefs();
+
+	void AddToHistory(const char* text);
+	void FillHistoryMenu(BMenu* menu) const;
+	BList* LoadHistory() const;
+	status_t SaveHistory(const BList* items) const;
+	void FreeHistory(BList* items) const;
+
+	entry_ref fDirectory;
+	BMessage fSelectedFiles;
+	bool fRecurseDirs;
+	bool fRecurseLinks;
+	bool fSkipDotDirs;
+	bool fCaseSensitive;
+	bool fEscapeText;
+	bool fTextOnly;
+	bool fInvokePe;
+	bool fShowContents;
+	BRect fFrame;
+	BLooper* fTarget;
+	int32 fState;
+	BString fFilePanelPath;
+	uint32 fEncoding;
+
+private:
+	status_t OpenFile(BFile* file, const char* name, uint32 openMode,
+		directory_which which = B_USER_SETTINGS_DIRECTORY, BVolume* volume = nullptr) const;
+};

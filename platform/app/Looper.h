@@ -1,0 +1,92 @@
+#pragma once
+
+// BLooper: a thread with an unbounded message queue. Posting copies the message into the queue
+// and never blocks; the thread takes messages out one at a time, in posting order, and
+// dispatches each to its handler with the looper locked.
+//
+// DO: post from any thread; lock the looper before touching its handlers from another thread.
+// DO NOT: wait for a looper's lock from the main thread without a timeout (see
+// doc/threading.md); delete a running looper (call Quit with it locked).
+
+#include <memory>
+#include <vector>
+
+#include "platform/app/Handler.h"
+#include "platform/kernel/OS.h"
+
+class MessageQueue;
+
+class BLooper : public BHandler {
+public:
+	explicit BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY);
+	~BLooper() override;
+
+	// Starts the looper's thread; returns its id.
+	virtual thread_id Run();
+	// Ends the looper: called by the looper's thread (or by another with the lock held, which
+	// then waits for the thread). The looper deletes itself once its thread has ended.
+	virtual void Quit();
+	virtual bool QuitRequested();
+
+	status_t PostMessage(uint32 command);
+	status_t PostMessage(BMessage* message);
+	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = nullptr);
+	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = nullptr);
+
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	void MessageReceived(BMessage* message) override;
+	BMessage* CurrentMessage() const { return fCurrentMessage; }
+	BMessage* DetachCurrentMessage();
+
+	void AddHandler(BHandler* handler);
+	bool RemoveHandler(BHandler* handler);
+	int32 CountHandlers() const;
+	BHandler* HandlerAt(int32 index) const;
+	BHandler* PreferredHandler() const { return fPreferred; }
+	void SetPreferredHandler(BHandler* handler) { fPreferred = handler; }
+
+	bool Lock();
+	void Unlock();
+	status_t LockWithTimeout(bigtime_t timeout);
+	bool IsLocked() const;
+	thread_id LockingThread() const;
+
+	thread_id Thread() const { return fThread; }
+	bool IsRunning() const;
+	// Messages waiting in the queue (for tests and diagnostics).
+	int32 CountQueuedMessages() const;
+
+	// Windows override this so that the application can count them among its loopers.
+	virtual bool IsWindowLooper() const { return false; }
+
+	// Every looper of the process, for BApplication's window count; lock sLooperListLock
+	// around use.
+	static int32 CountLoopers();
+	static BLooper* LooperAt(int32 index);
+	static bool IsLooperValid(const BLooper* looper);
+
+	// The queue outlives the looper while messengers still point at it; a post to a queue
+	// whose looper has gone fails with B_BAD_PORT_ID.
+	std::shared_ptr<MessageQueue> Queue() const { return fQueue; }
+
+protected:
+	// Runs the message loop in the calling thread (BApplication runs it in the main thread).
+	void Loop();
+	// Called after each dispatched message, with the looper locked (windows flush their
+	// pending updates here).
+	virtual void DispatchFinished() {}
+	// Called in the looper's thread each time the queue has been drained.
+	virtual void QueueDrained() {}
+
+private:
+	static status_t ThreadEntry(void* data);
+
+	std::shared_ptr<MessageQueue> fQueue;
+	std::vector<BHandler*> fHandlers;
+	BHandler* fPreferred = nullptr;
+	BMessage* fCurrentMessage = nullptr;
+	thread_id fThread = -1;
+	int32 fPriority;
+	struct LockState;
+	std::unique_ptr<LockState> fLock;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// BEntry: one entry of the file system, set from a path or an entry_ref, optionally with a
+// symbolic link standing for its target (traverse). Not thread-safe.
+
+#include <sys/stat.h>
+
+#include "platform/storage/EntryRef.h"
+#include "platform/storage/StorageDefs.h"
+
+class BDirectory;
+class BPath;
+
+class BEntry {
+public:
+	BEntry();
+	explicit BEntry(const char* path, bool traverse = false);
+	explicit BEntry(const entry_ref* ref, bool traverse = false);
+	BEntry(const BDirectory* dir, const char* path, bool traverse = false);
+	BEntry(const BEntry& other);
+	BEntry& operator=(const BEntry& other);
+	virtual ~BEntry();
+
+	status_t SetTo(const char* path, bool traverse = false);
+	status_t SetTo(const entry_ref* ref, bool traverse = false);
+	status_t SetTo(const BDirectory* dir, const char* path, bool traverse = false);
+	void Unset();
+	status_t InitCheck() const;
+
+	bool Exists() const;
+	bool IsFile() const;
+	bool IsDirectory() const;
+	bool IsSymLink() const;
+
+	status_t GetRef(entry_ref* ref) const;
+	status_t GetPath(BPath* path) const;
+	status_t GetName(char* buffer) const;
+	status_t GetParent(BEntry* entry) const;
+	status_t GetParent(BDirectory* dir) const;
+	status_t GetStat(struct stat* st) const;
+	status_t Remove();
+
+	// The absolute path (not normalised past the parent folder); "" when not initialised.
+	const char* PathString() const;
+
+	bool operator==(const BEntry& other) const;
+	bool operator!=(const BEntry& other) const { return !(*this == other); }
+
+private:
+	std::string fPath;
+	status_t fStatus;
+};

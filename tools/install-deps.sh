@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, running and testing Rummixfinder need.
+# Runs apt-get only for what is missing; uses sudo when not root.
+set -eu
+
+PACKAGES="build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libmagic-dev libmagic-mgc file attr
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  clang libclang-rt-14-dev clang-format
+  xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-dejavu-core
+  dbus dbus-x11 python3 python3-dbus python3-gi
+  xdg-utils desktop-file-utils"
+
+missing=""
+for package in $PACKAGES; do
+	if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+		missing="$missing $package"
+	fi
+done
+
+if [ -z "$missing" ]; then
+	exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+	SUDO=""
+else
+	SUDO="sudo"
+fi
+echo "Installing:$missing"
+$SUDO apt-get update
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -12,7 +12,7 @@ for target in "$dir"/fuzz/*_fuzzer; do
 	name="$(basename "$target")"
 	corpus="$dir/fuzz/$name.corpus"
 	mkdir -p "$corpus"
-	seeds="tests/fuzz/$name.seeds"
+	seeds="fuzz/$name.seeds"
 	[ -d "$seeds" ] || seeds=""
 	echo "fuzzing $name for ${seconds}s"
 	"$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $seeds

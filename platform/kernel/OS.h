@@ -8,8 +8,7 @@
 
 typedef status_t (*thread_func)(void* data);
 
-enum
-{
+enum {
 	B_LOW_PRIORITY = 5,
 	B_NORMAL_PRIORITY = 10,
 	B_DISPLAY_PRIORITY = 15,
@@ -19,8 +18,7 @@ enum
 
 constexpr int32 B_OS_NAME_LENGTH = 32;
 
-struct thread_info
-{
+struct thread_info {
 	thread_id thread;
 	char name[B_OS_NAME_LENGTH];
 	int32 priority;

@@ -1,7 +1,7 @@
 #include "platform/support/DataIO.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
@@ -119,7 +119,7 @@ status_t BMallocIO::SetSize(off_t size)
 }
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
-	: fData(static_cast<const uint8*>(data)), fLength(length)
+    : fData(static_cast<const uint8*>(data)), fLength(length)
 {
 }
 

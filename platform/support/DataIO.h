@@ -18,9 +18,8 @@ public:
 	// Loops over short transfers; B_OK only when all bytes moved.
 	[[nodiscard]] status_t ReadExactly(void* buffer, size_t size, size_t* bytesRead = nullptr);
 	[[nodiscard]] status_t WriteExactly(const void* buffer, size_t size,
-		size_t* bytesWritten = nullptr);
+	                                    size_t* bytesWritten = nullptr);
 };
-
 
 class BPositionIO : public BDataIO {
 public:

@@ -60,18 +60,16 @@ bool BRect::Contains(BPoint point) const
 
 bool BRect::Contains(const BRect& other) const
 {
-	return other.left >= left && other.right <= right && other.top >= top
-		&& other.bottom <= bottom;
+	return other.left >= left && other.right <= right && other.top >= top && other.bottom <= bottom;
 }
 
 bool BRect::Intersects(const BRect& other) const
 {
-	return IsValid() && other.IsValid() && other.left <= right && other.right >= left
-		&& other.top <= bottom && other.bottom >= top;
+	return IsValid() && other.IsValid() && other.left <= right && other.right >= left &&
+	       other.top <= bottom && other.bottom >= top;
 }
 
 bool BRect::operator==(const BRect& other) const
 {
-	return left == other.left && top == other.top && right == other.right
-		&& bottom == other.bottom;
+	return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
 }

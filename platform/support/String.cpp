@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-BString::BString(const char* text) : fText(text != nullptr ? text : "") {}
+BString::BString(const char* text) : fText(text != nullptr ? text : "")
+{
+}
 
 BString::BString(const char* text, int32 length)
 {

@@ -26,8 +26,8 @@ typedef int32 team_id;
 // A four-character code as the 32-bit number made of its four bytes, 'LONG' -> 0x4C4F4E47.
 constexpr uint32 four_char_code(const char (&code)[5])
 {
-	return (uint32(uint8(code[0])) << 24) | (uint32(uint8(code[1])) << 16)
-		| (uint32(uint8(code[2])) << 8) | uint32(uint8(code[3]));
+	return (uint32(uint8(code[0])) << 24) | (uint32(uint8(code[1])) << 16) |
+	       (uint32(uint8(code[2])) << 8) | uint32(uint8(code[3]));
 }
 
 constexpr bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;

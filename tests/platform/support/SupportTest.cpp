@@ -16,11 +16,8 @@ TEST(StringTest, NullAndLengthLimitedInputs)
 		int32 length;
 		const char* expected;
 	} rows[] = {
-		{"abcdef", 3, "abc"},
-		{"ab\0cd", 5, "ab"},
-		{"abc", 0, ""},
-		{"abc", -1, ""},
-		{nullptr, 4, ""},
+	    {"abcdef", 3, "abc"}, {"ab\0cd", 5, "ab"}, {"abc", 0, ""},
+	    {"abc", -1, ""},      {nullptr, 4, ""},
 	};
 	for (const auto& row : rows) {
 		SCOPED_TRACE(row.expected);

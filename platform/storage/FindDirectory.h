@@ -16,4 +16,4 @@ enum directory_which {
 };
 
 status_t find_directory(directory_which which, BPath* path, bool createIt = false,
-	BVolume* volume = nullptr);
+                        BVolume* volume = nullptr);

@@ -6,10 +6,13 @@
 // 4 little-endian bytes followed by the attribute's bytes. Where the file system refuses user
 // extended attributes, a store beside the file keeps them with the same results.
 // The lock is flock(LOCK_EX | LOCK_NB) on this node's descriptor: a second holder, in this
-// process or another, fails at once. Not thread-safe.
+// process or another, fails at once; Lock on a node that this object already holds fails too.
+// A node set from a path that is a symbolic link is the node the link points to, since Linux
+// keeps no data or attributes on links. Not thread-safe.
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/StorageDefs.h"
@@ -44,10 +47,13 @@ public:
 	status_t Sync();
 
 	// Returns the bytes read, or a negative status (B_ENTRY_NOT_FOUND for a missing attribute).
+	// The type is not compared: the stored bytes are returned whatever type they carry.
 	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer, size_t length);
-	// Replaces the attribute with exactly these bytes at offset 0; returns length or a status.
+	// Replaces the attribute with exactly these bytes and type; returns length or a status. A
+	// non-zero offset keeps that many bytes of the old value (zeros where it was shorter) before
+	// them.
 	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-		size_t length);
+	                  size_t length);
 	status_t RemoveAttr(const char* name);
 	status_t GetAttrInfo(const char* name, attr_info* info);
 	status_t ReadAttrString(const char* name, BString* result);
@@ -67,6 +73,22 @@ protected:
 	status_t fStatus;
 	bool fLocked = false;
 	int32 fAttrCookie = 0;
+
+private:
+	// The recorded MIME type is a plain extended attribute, not a typed one.
+	friend class BNodeInfo;
+
+	// Raw access to the extended attribute "user.<name>", or to the store beside the file.
+	status_t GetRawAttr(const char* name, std::string* value) const;
+	status_t SetRawAttr(const char* name, const std::string& value);
+	status_t RemoveRawAttr(const char* name);
+	status_t ListRawAttrs(std::vector<std::string>* names) const;
+	bool UseStore() const;
+
+	// The descriptor was opened only to name the node (O_PATH): no data, lock or sync.
+	bool fPathOnly = false;
+	// Set once the file system has refused user extended attributes for this node.
+	mutable bool fNoXattrs = false;
 };
 
 // Test seam: when on, every node keeps attributes in the store beside the file, as on a file

@@ -1,0 +1,41 @@
+#pragma once
+
+// AttributeStore: keeps a node's extended attributes in a file beside it, for file systems that
+// refuse user extended attributes. Each value is held byte for byte as the extended attribute
+// would hold it. The store file is replaced atomically on every change. Any thread; changes in
+// this process are serialised, and writers in other processes are serialised by the node lock
+// that callers take around their saves.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/support/SupportDefs.h"
+
+class AttributeStore {
+public:
+	// nodePath is the node's path; links in it are resolved so that every path of one file
+	// shares one store.
+	explicit AttributeStore(const std::string& nodePath);
+
+	status_t InitCheck() const { return fStatus; }
+	const std::string& StorePath() const { return fStorePath; }
+
+	// name is the attribute's name without the "user." prefix.
+	status_t Read(const std::string& name, std::string* value) const;
+	status_t Write(const std::string& name, const std::string& value);
+	status_t Remove(const std::string& name);
+	status_t List(std::vector<std::string>* names) const;
+
+	// The store's file name for a node's leaf name.
+	static std::string StoreLeafFor(const std::string& leaf);
+
+private:
+	typedef std::map<std::string, std::string> ValueMap;
+
+	status_t Load(ValueMap* values) const;
+	status_t Save(const ValueMap& values) const;
+
+	std::string fStorePath;
+	status_t fStatus;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+// BCheckBox: a labelled on/off control. A click (from the display) flips its value, then posts
+// its message. Touched only with its window locked.
+
+#include "platform/interface/Control.h"
+
+class BCheckBox : public BControl {
+public:
+	// Takes ownership of the message.
+	BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+	          uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	          uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	~BCheckBox() override;
+
+	ViewKind Kind() const override { return ViewKind::CheckBox; }
+
+protected:
+	void FallbackPreferredSize(float* width, float* height) override;
+};

@@ -1,0 +1,29 @@
+#include "platform/interface/DisplayConnection.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::mutex sConnectionLock;
+std::shared_ptr<DisplayConnection> sConnection;
+std::atomic<display_id> sNextId{1};
+
+} // namespace
+
+void set_display_connection(std::shared_ptr<DisplayConnection> connection)
+{
+	std::lock_guard<std::mutex> lock(sConnectionLock);
+	sConnection = std::move(connection);
+}
+
+std::shared_ptr<DisplayConnection> display_connection()
+{
+	std::lock_guard<std::mutex> lock(sConnectionLock);
+	return sConnection;
+}
+
+display_id next_display_id()
+{
+	return sNextId.fetch_add(1, std::memory_order_relaxed);
+}

@@ -1,0 +1,374 @@
+#pragma once
+
+// The display connection: how windows and views reach the screen without knowing the toolkit.
+//
+// Windows, views, menus and list rows are plain state objects. A change to one of them (a text,
+// a frame, a mark, rows, the selection, the focus, a title...) is recorded, in order, in its
+// window's pending DisplayUpdate. The window hands that update to the connection at the end of
+// every dispatched message, at Show, at UpdateIfNeeded and before its thread blocks (snooze,
+// wait_for_thread). The first update after the first Show describes the whole window (a
+// snapshot); later ones only carry changes. The display applies updates in the order received,
+// on its own (main) thread.
+//
+// Input travels the other way as messages posted into the window's queue (the B_DISPLAY_*
+// codes below, B_WINDOW_MOVED, B_WINDOW_RESIZED, B_QUIT_REQUESTED for the close box,
+// B_SIMPLE_DATA with "refs" for a drop). The window thread updates its views when it takes
+// such a message, then posts the control's own message; so input is ordered with every other
+// message of the window.
+//
+// Every window, view, menu and menu item has a display_id, unique in the process and stable for
+// the object's life. List rows are addressed by their index in the list's full list (rows under
+// collapsed rows included), and travel in batches.
+//
+// DO: implement DisplayConnection in the display server and attach it with
+// set_display_connection before the first window is shown; return from Apply quickly (queue
+// the update and apply it later on the main thread).
+// DO NOT: lock a window, or wait for one without a short bound, inside Apply or the queries;
+// call back into the views from Apply (post a message to the window instead).
+
+#include <deque>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "platform/interface/Font.h"
+#include "platform/interface/InterfaceDefs.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/support/Rect.h"
+#include "platform/support/String.h"
+
+typedef uint32 display_id;
+
+// Input from the display. "view", "item" and "window" fields are display ids stored as int32.
+enum : uint32 {
+	// A button or check box was clicked: "view". A check box flips its value, then posts.
+	B_DISPLAY_CLICK = four_char_code("_dCK"),
+	// The user edited a text: "view" (the text control or text view), "text" (the whole new
+	// text), optionally "selection_start" and "selection_end" (byte offsets).
+	B_DISPLAY_TEXT = four_char_code("_dTX"),
+	// The selection of a list changed: "view", "index" (int32, any number; full-list indices).
+	B_DISPLAY_LIST_SELECTION = four_char_code("_dLS"),
+	// A row was double-clicked or Enter was pressed in a list: "view", "index".
+	B_DISPLAY_LIST_INVOKE = four_char_code("_dLI"),
+	// A row was expanded or collapsed: "view", "index", "expanded" (bool).
+	B_DISPLAY_LIST_EXPAND = four_char_code("_dLE"),
+	// A menu item was chosen: "item".
+	B_DISPLAY_MENU_ITEM = four_char_code("_dMI"),
+	// A key with modifiers that may be a shortcut: "key" (int32, the character), "modifiers"
+	// (int32, B_COMMAND_KEY etc.). The window looks for it in its key menu bar.
+	B_DISPLAY_SHORTCUT = four_char_code("_dSC"),
+	// Enter was pressed outside a list: presses the default button if it is enabled.
+	B_DISPLAY_ENTER = four_char_code("_dEN"),
+	// The keyboard focus moved to a view: "view" (0 for none).
+	B_DISPLAY_FOCUS = four_char_code("_dFC"),
+	// The window was activated or deactivated: "active" (bool).
+	B_DISPLAY_ACTIVATED = four_char_code("_dAC"),
+	// A menu of the window's menu bar is about to open. The window runs MenusBeginning,
+	// flushes its update and then replies (when a reply is awaited), so the sender can wait a
+	// short bound for the menu's contents.
+	B_DISPLAY_MENUS_BEGINNING = four_char_code("_dMB"),
+	// The menu bar has closed again: the window runs MenusEnded.
+	B_DISPLAY_MENUS_ENDED = four_char_code("_dME"),
+	// A file panel closed: "refs" (entry_ref, any number; none for a cancel), "directory"
+	// (entry_ref, the folder it showed last).
+	B_DISPLAY_PANEL_DONE = four_char_code("_dPD"),
+};
+// B_WINDOW_MOVED carries "where" (BPoint, the new left-top in screen coordinates) and
+// B_WINDOW_RESIZED "width" and "height" (float), as the user moved or resized the window.
+
+// What kind of widget a view stands for.
+enum class ViewKind : uint8 {
+	View,
+	Box,
+	ScrollView,
+	Button,
+	CheckBox,
+	TextControl,
+	TextView,
+	MenuBar,
+	ListView,
+	OutlineListView,
+};
+
+// One run of styled text: from byte offset `offset` to the next run's offset (or the end).
+struct TextRun {
+	int32 offset = 0;
+	BFont font;
+	rgb_color color;
+};
+
+// Everything a display needs to create a view's widget. Fields that a kind does not use keep
+// their defaults.
+struct ViewState {
+	display_id view = 0;
+	display_id parent = 0; // 0: the window's top level
+	ViewKind kind = ViewKind::View;
+	BString name;
+	BRect frame; // in the parent's coordinates
+	uint32 resizingMode = 0;
+	uint32 flags = 0;
+	BFont font;
+	bool enabled = true;
+	BString label;      // controls, boxes
+	int32 value = 0;    // controls
+	BString text;       // text controls and text views
+	int32 maxBytes = 0; // text: 0 means no limit
+	bool editable = true;
+	bool stylable = false;
+	std::vector<TextRun> runs; // stylable text views
+	int32 selectionStart = 0;  // text selection, byte offsets
+	int32 selectionEnd = 0;
+	border_style border = B_PLAIN_BORDER; // boxes, scroll views
+	bool horizontalScrollBar = false;     // scroll views
+	bool verticalScrollBar = false;
+	display_id scrollTarget = 0;
+	list_view_type listType = B_SINGLE_SELECTION_LIST; // lists
+};
+
+// One row of a list.
+struct DisplayRow {
+	BString text;
+	int32 level = 0; // outline level, 0 at the top
+	bool expanded = true;
+	bool selected = false;
+};
+
+// The state of a menu item; `submenu` is the id of the menu it opens, or 0.
+struct MenuItemState {
+	display_id item = 0;
+	display_id menu = 0; // the menu it is in
+	int32 index = 0;
+	BString label;
+	char shortcut = 0;    // a capital letter, or 0
+	uint32 modifiers = 0; // always includes B_COMMAND_KEY when there is a shortcut
+	bool marked = false;
+	bool enabled = true;
+	bool separator = false;
+	display_id submenu = 0;
+};
+
+// Settings of a file panel window.
+struct FilePanelState {
+	file_panel_mode mode = B_OPEN_PANEL;
+	BString directory; // absolute path of the folder to start in, empty for the home folder
+	uint32 nodeFlavors = B_FILE_NODE;
+	bool allowMultipleSelection = true;
+	bool modal = false;
+};
+
+// The operations of an update. `window` is always the window the update is for.
+namespace display_op {
+
+struct WindowCreate {
+	display_id window;
+	BString title;
+	BRect frame; // screen coordinates
+	window_type type;
+	uint32 flags;
+	float minWidth, maxWidth, minHeight, maxHeight;
+	bool isAlert = false;
+	alert_type alertType = B_EMPTY_ALERT;
+	bool isFilePanel = false;
+	FilePanelState panel;
+};
+struct WindowShow {
+	display_id window;
+};
+struct WindowHide {
+	display_id window;
+};
+// The window has gone; forget it and every object in it.
+struct WindowClose {
+	display_id window;
+};
+struct WindowTitle {
+	display_id window;
+	BString title;
+};
+struct WindowFrame {
+	display_id window;
+	BRect frame;
+};
+struct WindowSizeLimits {
+	display_id window;
+	float minWidth, maxWidth, minHeight, maxHeight;
+};
+struct WindowActivate {
+	display_id window;
+};
+// The window's default button (0: none).
+struct DefaultButton {
+	display_id window;
+	display_id view;
+};
+// The window's key menu bar (0: none); its items' shortcuts apply while the window is active.
+struct KeyMenuBar {
+	display_id window;
+	display_id view;
+};
+// The keyboard focus (0: none).
+struct Focus {
+	display_id window;
+	display_id view;
+};
+
+// A view was attached at position `index` among its parent's children.
+struct ViewCreate {
+	ViewState state;
+	int32 index;
+};
+// The view and all its children have gone.
+struct ViewRemove {
+	display_id view;
+};
+struct ViewFrame {
+	display_id view;
+	BRect frame;
+};
+struct ViewLabel {
+	display_id view;
+	BString label;
+};
+struct ViewValue {
+	display_id view;
+	int32 value;
+};
+struct ViewEnabled {
+	display_id view;
+	bool enabled;
+};
+struct ViewFont {
+	display_id view;
+	BFont font;
+};
+struct ViewInvalidate {
+	display_id view;
+};
+struct TextChange {
+	display_id view;
+	BString text;
+};
+struct TextSelection {
+	display_id view;
+	int32 start, end;
+};
+struct TextMaxBytes {
+	display_id view;
+	int32 maxBytes;
+};
+struct TextStyle {
+	display_id view;
+	bool stylable;
+	std::vector<TextRun> runs;
+};
+struct TextEditable {
+	display_id view;
+	bool editable;
+};
+
+// A menu was added to a menu bar or menu (`owner`), at `index`. Its items follow as
+// MenuItemCreate operations.
+struct MenuCreate {
+	display_id owner;
+	display_id menu;
+	int32 index;
+	BString label;
+	bool enabled;
+	bool radioMode;
+};
+struct MenuItemCreate {
+	MenuItemState state;
+};
+// Any property of an item changed; the state is complete.
+struct MenuItemChange {
+	MenuItemState state;
+};
+// An item left its menu; for an item that opens a submenu, `item` is the submenu's id.
+struct MenuItemRemove {
+	display_id item;
+};
+// A menu's label, enabled state or radio mode changed.
+struct MenuChange {
+	display_id menu;
+	BString label;
+	bool enabled;
+	bool radioMode;
+};
+
+// Rows inserted before the row at full-list index `index` (or appended at the end).
+struct RowsInsert {
+	display_id view;
+	int32 index;
+	std::deque<DisplayRow> rows;
+};
+struct RowsRemove {
+	display_id view;
+	int32 index;
+	int32 count;
+};
+struct RowChange {
+	display_id view;
+	int32 index;
+	DisplayRow row;
+};
+// The whole selection, as ranges of full-list indices [first, first + count).
+struct ListSelection {
+	display_id view;
+	std::vector<std::pair<int32, int32>> ranges;
+};
+
+} // namespace display_op
+
+typedef std::variant<display_op::WindowCreate, display_op::WindowShow, display_op::WindowHide,
+                     display_op::WindowClose, display_op::WindowTitle, display_op::WindowFrame,
+                     display_op::WindowSizeLimits, display_op::WindowActivate,
+                     display_op::DefaultButton, display_op::KeyMenuBar, display_op::Focus,
+                     display_op::ViewCreate, display_op::ViewRemove, display_op::ViewFrame,
+                     display_op::ViewLabel, display_op::ViewValue, display_op::ViewEnabled,
+                     display_op::ViewFont, display_op::ViewInvalidate, display_op::TextChange,
+                     display_op::TextSelection, display_op::TextMaxBytes, display_op::TextStyle,
+                     display_op::TextEditable, display_op::MenuCreate, display_op::MenuItemCreate,
+                     display_op::MenuItemChange, display_op::MenuItemRemove, display_op::MenuChange,
+                     display_op::RowsInsert, display_op::RowsRemove, display_op::RowChange,
+                     display_op::ListSelection>
+    DisplayOp;
+
+// The changes of one window since its last update, in the order they were made.
+struct DisplayUpdate {
+	display_id window = 0;
+	std::vector<DisplayOp> ops;
+};
+
+// What a preferred-size query describes: the view's state, plus for a menu bar the labels of
+// its menus.
+struct SizeQuery {
+	ViewState state;
+	std::vector<BString> itemLabels;
+	// For a scroll view, the preferred size of its target.
+	float targetWidth = 0;
+	float targetHeight = 0;
+};
+
+class DisplayConnection {
+public:
+	virtual ~DisplayConnection() = default;
+
+	// Takes an update from a window thread (the window is locked). Must not block for long:
+	// queue it for the main thread, which applies updates in the order received.
+	virtual void Apply(std::unique_ptr<DisplayUpdate> update) = 0;
+
+	// Synchronous queries of what only the toolkit knows; any thread. On the main thread they
+	// run directly, elsewhere they are marshalled to it. A failure status makes the caller use
+	// its fallback. Width and height follow the frame convention (pixels - 1).
+	virtual status_t GetPreferredSize(const SizeQuery& query, float* width, float* height) = 0;
+	// The frame of the screen that shows the window (0: the main screen).
+	virtual status_t GetScreenFrame(display_id window, BRect* frame) = 0;
+};
+
+// The connection windows hand their updates to; none while no display is attached, and then
+// windows work as state objects only. Any thread.
+void set_display_connection(std::shared_ptr<DisplayConnection> connection);
+std::shared_ptr<DisplayConnection> display_connection();
+
+// A new id for a window, view, menu or item.
+display_id next_display_id();

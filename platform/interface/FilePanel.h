@@ -1,0 +1,71 @@
+#pragma once
+
+// BFilePanel: the desktop's file chooser, for choosing entries to open. While shown it is a
+// window of its own (it counts among the application's windows). When the user chooses, the
+// panel posts its message with the chosen entries under "refs" (entry_ref, any number) to its
+// target; whenever it closes, after a choice or a cancel, it posts B_CANCEL to the target. Files,
+// links and folders may be chosen together (as the node flavours allow), several at once when
+// multiple selection is allowed. Owned by its creator (the panel's window goes with it); call
+// from one thread at a time.
+
+#include <memory>
+
+#include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
+#include "platform/interface/InterfaceDefs.h"
+#include "platform/storage/EntryRef.h"
+
+class BRefFilter;
+class BWindow;
+class FilePanelWindow;
+
+class BFilePanel {
+public:
+	// Without a target the panel posts to the application (be_app_messenger) when there is one.
+	// Node flavours 0 mean files only. The message is copied (nullptr: B_REFS_RECEIVED). A ref
+	// filter is not supported by the desktop chooser and must be nullptr.
+	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = nullptr,
+	           const entry_ref* directory = nullptr, uint32 nodeFlavors = 0,
+	           bool allowMultipleSelection = true, BMessage* message = nullptr,
+	           BRefFilter* filter = nullptr, bool modal = false, bool hideWhenDone = true);
+	BFilePanel(const BFilePanel&) = delete;
+	BFilePanel& operator=(const BFilePanel&) = delete;
+	virtual ~BFilePanel();
+
+	void Show();
+	void Hide();
+	bool IsShowing() const;
+	// The panel's window while it is shown, or nullptr.
+	BWindow* Window() const;
+
+	BMessenger Messenger() const { return fTarget; }
+	void SetTarget(BMessenger target) { fTarget = target; }
+	void SetMessage(BMessage* message);
+	file_panel_mode PanelMode() const { return fMode; }
+	uint32 NodeFlavors() const { return fNodeFlavors; }
+	bool AllowsMultipleSelection() const { return fAllowMultiple; }
+	bool IsModal() const { return fModal; }
+	bool HidesWhenDone() const { return fHideWhenDone; }
+
+	// The folder the panel shows: where it starts, and after it closed, the folder it showed
+	// last.
+	void GetPanelDirectory(entry_ref* ref) const;
+	void SetPanelDirectory(const entry_ref* ref);
+
+	// Hook for subclasses: called in the panel's window thread when it closes.
+	virtual void WasHidden() {}
+
+private:
+	friend class FilePanelWindow;
+	struct Shared;
+	void PanelDone(const BMessage* done);
+
+	file_panel_mode fMode;
+	BMessenger fTarget;
+	uint32 fNodeFlavors;
+	bool fAllowMultiple;
+	bool fModal;
+	bool fHideWhenDone;
+	BMessage fMessage;
+	std::shared_ptr<Shared> fShared;
+};

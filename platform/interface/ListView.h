@@ -1,0 +1,121 @@
+#pragma once
+
+// BListView: a list of rows (BListItem) with a single or multiple selection and an invocation
+// message (a double-click or Enter posts a copy to the window). The list holds its rows while
+// they are in it; MakeEmpty and RemoveItem hand them back without deleting them, and
+// MakeEmptyAndDeleteItems deletes them. Indices are those of the displayed rows (for an outline
+// list, rows under collapsed rows are not displayed; see BOutlineListView for the full list).
+// Rows reach the display in batches, so adding a million rows costs one update.
+// B_SELECT_ALL makes a multiple-selection list select every displayed row. Touched only with
+// its window locked.
+
+#include <memory>
+#include <vector>
+
+#include "platform/interface/Invoker.h"
+#include "platform/interface/ListItem.h"
+#include "platform/interface/View.h"
+
+class BListView : public BView, public BInvoker {
+public:
+	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
+	          uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	          uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	~BListView() override;
+
+	// Appends, or inserts before the displayed row at index. The list takes the row; a row
+	// already in a list is refused.
+	virtual bool AddItem(BListItem* item);
+	virtual bool AddItem(BListItem* item, int32 index);
+	// Removes and returns the row (the caller deletes it).
+	virtual BListItem* RemoveItem(int32 index);
+	virtual bool RemoveItem(BListItem* item);
+	virtual bool RemoveItems(int32 index, int32 count);
+	// Removes every row without deleting any.
+	virtual void MakeEmpty();
+	// Removes every row and deletes them.
+	void MakeEmptyAndDeleteItems();
+
+	int32 CountItems() const;
+	BListItem* ItemAt(int32 index) const;
+	int32 IndexOf(const BListItem* item) const;
+	BListItem* FirstItem() const { return ItemAt(0); }
+	BListItem* LastItem() const { return ItemAt(CountItems() - 1); }
+	bool HasItem(const BListItem* item) const { return IndexOf(item) >= 0; }
+	bool IsEmpty() const { return CountItems() == 0; }
+
+	list_view_type ListType() const { return fListType; }
+	void SetListType(list_view_type type);
+
+	// Selection by displayed index. Without extend the other rows are deselected; a
+	// single-selection list always keeps at most one row selected.
+	void Select(int32 index, bool extend = false);
+	void Select(int32 from, int32 to, bool extend = false);
+	void Deselect(int32 index);
+	void DeselectAll();
+	bool IsItemSelected(int32 index) const;
+	// The displayed index of the n-th selected row in list order, or -1 when there are fewer
+	// than n + 1 selected rows.
+	int32 CurrentSelection(int32 n = 0) const;
+
+	// Takes ownership; posted (a copy) whenever the selection changes.
+	void SetSelectionMessage(BMessage* message);
+	BMessage* SelectionMessage() const { return fSelectionMessage.get(); }
+	// The invocation message is the invoker's message.
+	void SetInvocationMessage(BMessage* message) { (void)SetMessage(message); }
+	BMessage* InvocationMessage() const { return Message(); }
+	status_t Invoke(BMessage* message = nullptr) override;
+
+	// Redraws a row.
+	void InvalidateItem(int32 index);
+	virtual void SelectionChanged() {}
+
+	void MessageReceived(BMessage* message) override;
+	ViewKind Kind() const override { return ViewKind::ListView; }
+	void DescribeState(ViewState* state) const override;
+
+	// The full list (every row, displayed or not), in order.
+	int32 FullListCountItems() const { return int32(fItems.size()); }
+	BListItem* FullListItemAt(int32 index) const;
+	int32 FullListIndexOf(const BListItem* item) const;
+
+protected:
+	BLooper* DefaultTarget() const override;
+	bool HandleScripting(BMessage* message, const char* property) override;
+	void DescribeTree(std::vector<DisplayOp>* ops, int32 index) const override;
+
+	// Whether rows under collapsed rows are hidden (outline lists).
+	virtual bool HidesCollapsedRows() const { return false; }
+	// Inserts rows at a full-list index; the list takes them.
+	void InsertFull(int32 fullIndex, BListItem* item);
+	// Removes count rows from a full-list index and returns them.
+	std::vector<BListItem*> RemoveFull(int32 fullIndex, int32 count);
+	// The displayed rows changed (rows shown or hidden).
+	void ShownChanged();
+	// The full-list index of a displayed index (the end for CountItems()).
+	int32 FullIndexOfShown(int32 index) const;
+	// Applies a selection from the display (full-list indices).
+	void ApplySelection(const std::vector<int32>& fullIndices);
+	// Deselects rows that are not displayed; true when any was.
+	bool DeselectHidden();
+	void SelectionDidChange();
+	void RecordRow(int32 fullIndex) const;
+
+private:
+	friend class BListItem;
+	friend class BWindow;
+	void ItemChanged(BListItem* item);
+	void ItemExpandedChanged(BListItem* item);
+	void RebuildShown() const;
+	void RebuildSelection() const;
+	void RecordSelection() const;
+	static DisplayRow RowOf(const BListItem* item);
+
+	list_view_type fListType;
+	std::vector<BListItem*> fItems;
+	mutable std::vector<BListItem*> fShown;
+	mutable bool fShownValid = true;
+	mutable std::vector<int32> fSelection; // displayed indices of selected rows, ascending
+	mutable bool fSelectionValid = true;
+	std::unique_ptr<BMessage> fSelectionMessage;
+};

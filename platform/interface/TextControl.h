@@ -1,0 +1,40 @@
+#pragma once
+
+// BTextControl: a label and a one-line text field (its TextView, a child view that is part of
+// the control). The control may carry a modification message, a copy of which is posted to
+// the window whenever the text changes (SetText included). Touched only with its window locked.
+
+#include "platform/interface/Control.h"
+#include "platform/interface/TextView.h"
+
+class BTextControl : public BControl {
+public:
+	// Takes ownership of the message (the invocation message, sent on Enter).
+	BTextControl(BRect frame, const char* name, const char* label, const char* text,
+	             BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	             uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	~BTextControl() override;
+
+	BTextView* TextView() const { return fText; }
+	const char* Text() const { return fText->Text(); }
+	void SetText(const char* text);
+
+	// Takes ownership; nullptr removes it.
+	void SetModificationMessage(BMessage* message);
+	BMessage* ModificationMessage() const { return fModificationMessage.get(); }
+
+	void SetEnabled(bool enabled) override;
+	void MakeFocus(bool focus = true) override;
+	ViewKind Kind() const override { return ViewKind::TextControl; }
+	void DescribeState(ViewState* state) const override;
+
+protected:
+	void FallbackPreferredSize(float* width, float* height) override;
+	bool HandleScripting(BMessage* message, const char* property) override;
+
+private:
+	void TextViewChanged();
+
+	BTextView* fText;
+	std::unique_ptr<BMessage> fModificationMessage;
+};

@@ -1,0 +1,705 @@
+#include "platform/interface/Window.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "platform/interface/Button.h"
+#include "platform/interface/CheckBox.h"
+#include "platform/interface/ListView.h"
+#include "platform/interface/MenuBar.h"
+#include "platform/interface/OutlineListView.h"
+#include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
+#include "platform/interface/View.h"
+
+namespace {
+
+// Marks a frame notification that the window posted to itself after the program moved or
+// resized it, as opposed to one that reports what the user did.
+constexpr const char* kSelfField = "_self";
+
+display_id id_field(const BMessage* message, const char* name)
+{
+	int32 value = 0;
+	if (message->FindInt32(name, &value) != B_OK)
+		return 0;
+	return display_id(value);
+}
+
+// Merges an operation into the last one when both change the same thing, so that a burst of
+// changes (a million rows, a drag of the window's corner) costs one operation.
+bool merge_op(DisplayOp& last, DisplayOp& op)
+{
+	using namespace display_op;
+	if (auto* insert = std::get_if<RowsInsert>(&op)) {
+		auto* previous = std::get_if<RowsInsert>(&last);
+		if (previous == nullptr || previous->view != insert->view)
+			return false;
+		int32 offset = insert->index - previous->index;
+		if (offset < 0 || offset > int32(previous->rows.size()))
+			return false;
+		previous->rows.insert(previous->rows.begin() + offset,
+		                      std::make_move_iterator(insert->rows.begin()),
+		                      std::make_move_iterator(insert->rows.end()));
+		return true;
+	}
+	if (auto* frame = std::get_if<ViewFrame>(&op)) {
+		auto* previous = std::get_if<ViewFrame>(&last);
+		if (previous == nullptr || previous->view != frame->view)
+			return false;
+		previous->frame = frame->frame;
+		return true;
+	}
+	if (auto* frame = std::get_if<WindowFrame>(&op)) {
+		auto* previous = std::get_if<WindowFrame>(&last);
+		if (previous == nullptr)
+			return false;
+		previous->frame = frame->frame;
+		return true;
+	}
+	if (auto* text = std::get_if<TextChange>(&op)) {
+		auto* previous = std::get_if<TextChange>(&last);
+		if (previous == nullptr || previous->view != text->view)
+			return false;
+		previous->text = std::move(text->text);
+		return true;
+	}
+	if (auto* selection = std::get_if<ListSelection>(&op)) {
+		auto* previous = std::get_if<ListSelection>(&last);
+		if (previous == nullptr || previous->view != selection->view)
+			return false;
+		previous->ranges = std::move(selection->ranges);
+		return true;
+	}
+	if (auto* invalidate = std::get_if<ViewInvalidate>(&op)) {
+		auto* previous = std::get_if<ViewInvalidate>(&last);
+		return previous != nullptr && previous->view == invalidate->view;
+	}
+	return false;
+}
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
+    : BLooper(title), fId(next_display_id()), fTitle(title), fType(type), fFlags(flags),
+      fFrame(frame)
+{
+}
+
+BWindow::~BWindow()
+{
+	fFocus = nullptr;
+	fDefaultButton = nullptr;
+	fKeyMenuBar = nullptr;
+	std::vector<BView*> children;
+	children.swap(fChildren);
+	for (BView* child : children) {
+		ForgetView(child);
+		child->SetWindow(nullptr);
+		child->fParent = nullptr;
+		delete child;
+	}
+}
+
+void BWindow::Show()
+{
+	assert(IsLockedByCaller());
+	fShowLevel--;
+	if (fShowLevel == 0) {
+		if (!fAnnounced)
+			AnnounceAll();
+		RecordOp(display_op::WindowShow{fId});
+		Flush();
+	}
+	if (Thread() < 0)
+		(void)Run();
+}
+
+void BWindow::Hide()
+{
+	assert(IsLockedByCaller());
+	fShowLevel++;
+	if (fShowLevel == 1) {
+		RecordOp(display_op::WindowHide{fId});
+		Flush();
+	}
+}
+
+void BWindow::Quit()
+{
+	if (!fClosed) {
+		fClosed = true;
+		if (fAnnounced) {
+			RecordOp(display_op::WindowClose{fId});
+			Flush();
+		}
+		fAnnounced = false;
+	}
+	BLooper::Quit();
+}
+
+void BWindow::Activate(bool active)
+{
+	assert(IsLockedByCaller());
+	if (active)
+		RecordOp(display_op::WindowActivate{fId});
+}
+
+BRect BWindow::Bounds() const
+{
+	return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::MoveTo(BPoint where)
+{
+	assert(IsLockedByCaller());
+	if (fFrame.LeftTop() == where)
+		return;
+	ApplyFrame(fFrame.OffsetToCopy(where.x, where.y), false);
+	BMessage moved(B_WINDOW_MOVED);
+	(void)moved.AddPoint("where", where);
+	(void)moved.AddBool(kSelfField, true);
+	(void)PostMessage(&moved);
+}
+
+void BWindow::MoveBy(float dx, float dy)
+{
+	MoveTo(BPoint(fFrame.left + dx, fFrame.top + dy));
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+	assert(IsLockedByCaller());
+	ClampSize(&width, &height);
+	if (width == fFrame.Width() && height == fFrame.Height())
+		return;
+	BRect frame = fFrame;
+	frame.right = frame.left + width;
+	frame.bottom = frame.top + height;
+	ApplyFrame(frame, false);
+	BMessage resized(B_WINDOW_RESIZED);
+	(void)resized.AddFloat("width", width);
+	(void)resized.AddFloat("height", height);
+	(void)resized.AddBool(kSelfField, true);
+	(void)PostMessage(&resized);
+}
+
+void BWindow::ResizeBy(float dw, float dh)
+{
+	ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	assert(IsLockedByCaller());
+	if (maxWidth < minWidth)
+		maxWidth = minWidth;
+	if (maxHeight < minHeight)
+		maxHeight = minHeight;
+	fMinWidth = minWidth;
+	fMaxWidth = maxWidth;
+	fMinHeight = minHeight;
+	fMaxHeight = maxHeight;
+	RecordOp(display_op::WindowSizeLimits{fId, fMinWidth, fMaxWidth, fMinHeight, fMaxHeight});
+	// The current size obeys the new limits at once.
+	ResizeTo(fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+                            float* maxHeight) const
+{
+	if (minWidth != nullptr)
+		*minWidth = fMinWidth;
+	if (maxWidth != nullptr)
+		*maxWidth = fMaxWidth;
+	if (minHeight != nullptr)
+		*minHeight = fMinHeight;
+	if (maxHeight != nullptr)
+		*maxHeight = fMaxHeight;
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	assert(IsLockedByCaller());
+	BString newTitle(title);
+	if (newTitle == fTitle)
+		return;
+	fTitle = newTitle;
+	SetName(fTitle.String());
+	RecordOp(display_op::WindowTitle{fId, fTitle});
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	assert(IsLockedByCaller());
+	if (child == nullptr || child->fParent != nullptr || child->fWindow != nullptr)
+		return;
+	auto position = std::find(fChildren.begin(), fChildren.end(), before);
+	int32 index = int32(position - fChildren.begin());
+	fChildren.insert(position, child);
+	if (fAnnounced) {
+		std::vector<DisplayOp> ops;
+		child->DescribeTree(&ops, index);
+		for (DisplayOp& op : ops)
+			RecordOp(std::move(op));
+	}
+	child->SetWindow(this);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	assert(IsLockedByCaller());
+	auto position = std::find(fChildren.begin(), fChildren.end(), child);
+	if (child == nullptr || position == fChildren.end())
+		return false;
+	RecordOp(display_op::ViewRemove{child->fId});
+	ForgetView(child);
+	child->SetWindow(nullptr);
+	fChildren.erase(std::find(fChildren.begin(), fChildren.end(), child));
+	return true;
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	if (index < 0 || index >= CountChildren())
+		return nullptr;
+	return fChildren[size_t(index)];
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	for (BView* child : fChildren) {
+		if (BView* found = child->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+namespace {
+
+BView* find_view_by_id(BView* view, display_id id)
+{
+	if (view->DisplayId() == id)
+		return view;
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		if (BView* found = find_view_by_id(view->ChildAt(i), id))
+			return found;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+BView* BWindow::FindView(display_id id) const
+{
+	if (id == 0)
+		return nullptr;
+	for (BView* child : fChildren) {
+		if (BView* found = find_view_by_id(child, id))
+			return found;
+	}
+	return nullptr;
+}
+
+void BWindow::SetKeyMenuBar(BMenuBar* bar)
+{
+	assert(IsLockedByCaller());
+	if (fKeyMenuBar == bar)
+		return;
+	fKeyMenuBar = bar;
+	RecordOp(display_op::KeyMenuBar{fId, bar != nullptr ? bar->DisplayId() : 0});
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+	assert(IsLockedByCaller());
+	if (fDefaultButton == button)
+		return;
+	BButton* previous = fDefaultButton;
+	fDefaultButton = button;
+	if (previous != nullptr)
+		previous->fIsDefault = false;
+	if (button != nullptr)
+		button->fIsDefault = true;
+	RecordOp(display_op::DefaultButton{fId, button != nullptr ? button->DisplayId() : 0});
+}
+
+void BWindow::UpdateIfNeeded()
+{
+	assert(IsLockedByCaller());
+	Flush();
+}
+
+void BWindow::FrameMoved(BPoint)
+{
+}
+
+void BWindow::FrameResized(float, float)
+{
+}
+
+void BWindow::MenusBeginning()
+{
+}
+
+void BWindow::MenusEnded()
+{
+}
+
+void BWindow::WindowActivated(bool)
+{
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	switch (message->what) {
+	case B_WINDOW_MOVED: {
+		if (!message->HasBool(kSelfField)) {
+			BPoint where;
+			if (message->FindPoint("where", &where) != B_OK)
+				return;
+			ApplyFrame(fFrame.OffsetToCopy(where.x, where.y), true);
+		}
+		FrameMoved(fFrame.LeftTop());
+		return;
+	}
+	case B_WINDOW_RESIZED: {
+		if (!message->HasBool(kSelfField)) {
+			float width = 0;
+			float height = 0;
+			if (message->FindFloat("width", 0, &width) != B_OK ||
+			    message->FindFloat("height", 0, &height) != B_OK)
+				return;
+			BRect frame = fFrame;
+			frame.right = frame.left + width;
+			frame.bottom = frame.top + height;
+			ApplyFrame(frame, true);
+		}
+		FrameResized(fFrame.Width(), fFrame.Height());
+		return;
+	}
+	case B_QUIT_REQUESTED:
+		if (handler == nullptr || handler == this) {
+			if (QuitRequested())
+				Quit();
+			return;
+		}
+		break;
+	default:
+		break;
+	}
+	if (HandleDisplayInput(message))
+		return;
+	if (message->HasSpecifiers() && (handler == nullptr || handler == this)) {
+		// Find the handler that the specifiers name, then let it answer.
+		BHandler* target = this;
+		while (true) {
+			int32 index = 0;
+			BMessage specifier;
+			int32 what = 0;
+			const char* property = nullptr;
+			if (message->GetCurrentSpecifier(&index, &specifier, &what, &property) != B_OK)
+				break;
+			BHandler* next = target->ResolveSpecifier(message, index, &specifier, what, property);
+			if (next == nullptr)
+				return;
+			if (next == target)
+				break;
+			target = next;
+		}
+		target->MessageReceived(message);
+		return;
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+BHandler* BWindow::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+                                    const char* property)
+{
+	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+void BWindow::RecordOp(DisplayOp op)
+{
+	if (!fAnnounced)
+		return;
+	if (fPending == nullptr) {
+		fPending = std::make_unique<DisplayUpdate>();
+		fPending->window = fId;
+	}
+	if (!fPending->ops.empty() && merge_op(fPending->ops.back(), op))
+		return;
+	fPending->ops.push_back(std::move(op));
+}
+
+bool BWindow::IsLockedByCaller() const
+{
+	if (Thread() < 0)
+		return true;
+	return LockingThread() == find_thread(nullptr);
+}
+
+void BWindow::DispatchFinished()
+{
+	Flush();
+}
+
+void BWindow::DescribeWindow(display_op::WindowCreate* create) const
+{
+	create->window = fId;
+	create->title = fTitle;
+	create->frame = fFrame;
+	create->type = fType;
+	create->flags = fFlags;
+	create->minWidth = fMinWidth;
+	create->maxWidth = fMaxWidth;
+	create->minHeight = fMinHeight;
+	create->maxHeight = fMaxHeight;
+}
+
+void BWindow::Flush()
+{
+	if (fPending == nullptr)
+		return;
+	std::unique_ptr<DisplayUpdate> update = std::move(fPending);
+	if (update->ops.empty())
+		return;
+	std::shared_ptr<DisplayConnection> connection = display_connection();
+	if (connection != nullptr)
+		connection->Apply(std::move(update));
+}
+
+void BWindow::AnnounceAll()
+{
+	fAnnounced = true;
+	display_op::WindowCreate create;
+	DescribeWindow(&create);
+	std::vector<DisplayOp> ops;
+	ops.push_back(std::move(create));
+	for (size_t i = 0; i < fChildren.size(); i++)
+		fChildren[i]->DescribeTree(&ops, int32(i));
+	if (fKeyMenuBar != nullptr)
+		ops.push_back(display_op::KeyMenuBar{fId, fKeyMenuBar->DisplayId()});
+	if (fDefaultButton != nullptr)
+		ops.push_back(display_op::DefaultButton{fId, fDefaultButton->DisplayId()});
+	if (fFocus != nullptr)
+		ops.push_back(display_op::Focus{fId, fFocus->OpTarget()});
+	for (DisplayOp& op : ops)
+		RecordOp(std::move(op));
+}
+
+void BWindow::SetFocus(BView* view)
+{
+	if (fFocus == view)
+		return;
+	fFocus = view;
+	RecordOp(display_op::Focus{fId, view != nullptr ? view->OpTarget() : 0});
+}
+
+void BWindow::ForgetView(BView* view)
+{
+	for (BView* v = fFocus; v != nullptr; v = v->fParent) {
+		if (v == view) {
+			SetFocus(nullptr);
+			break;
+		}
+	}
+	for (BView* v = fDefaultButton; v != nullptr; v = v->fParent) {
+		if (v == view) {
+			SetDefaultButton(nullptr);
+			break;
+		}
+	}
+	for (BView* v = fKeyMenuBar; v != nullptr; v = v->fParent) {
+		if (v == view) {
+			SetKeyMenuBar(nullptr);
+			break;
+		}
+	}
+}
+
+void BWindow::ApplyFrame(BRect frame, bool fromDisplay)
+{
+	float width = frame.Width();
+	float height = frame.Height();
+	ClampSize(&width, &height);
+	bool clamped = width != frame.Width() || height != frame.Height();
+	frame.right = frame.left + width;
+	frame.bottom = frame.top + height;
+	float dw = frame.Width() - fFrame.Width();
+	float dh = frame.Height() - fFrame.Height();
+	fFrame = frame;
+	// The display knows what the user did; it only hears back when the limits changed it.
+	if (!fromDisplay || clamped)
+		RecordOp(display_op::WindowFrame{fId, fFrame});
+	if (dw != 0 || dh != 0) {
+		for (BView* child : fChildren)
+			child->FollowParentResize(dw, dh);
+	}
+}
+
+void BWindow::ClampSize(float* width, float* height) const
+{
+	*width = std::clamp(*width, fMinWidth, fMaxWidth);
+	*height = std::clamp(*height, fMinHeight, fMaxHeight);
+}
+
+bool BWindow::HandleDisplayInput(BMessage* message)
+{
+	switch (message->what) {
+	case B_DISPLAY_CLICK: {
+		auto* control = dynamic_cast<BControl*>(FindView(id_field(message, "view")));
+		if (control == nullptr || !control->IsEnabled())
+			return true;
+		if (control->Kind() == ViewKind::CheckBox)
+			control->SetValue(control->Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+		(void)control->Invoke();
+		return true;
+	}
+	case B_DISPLAY_TEXT: {
+		BView* view = FindView(id_field(message, "view"));
+		BTextView* text = dynamic_cast<BTextView*>(view);
+		if (auto* control = dynamic_cast<BTextControl*>(view)) {
+			if (!control->IsEnabled())
+				return true;
+			text = control->TextView();
+		}
+		const char* typed = nullptr;
+		if (text == nullptr || !text->IsEditable() || message->FindString("text", &typed) != B_OK)
+			return true;
+		int32 start = -1;
+		int32 end = -1;
+		(void)message->FindInt32("selection_start", &start);
+		(void)message->FindInt32("selection_end", &end);
+		text->ApplyTypedText(typed, start, end);
+		return true;
+	}
+	case B_DISPLAY_LIST_SELECTION: {
+		auto* list = dynamic_cast<BListView*>(FindView(id_field(message, "view")));
+		if (list == nullptr)
+			return true;
+		std::vector<int32> indices;
+		int32 index = 0;
+		for (int32 i = 0; message->FindInt32("index", i, &index) == B_OK; i++)
+			indices.push_back(index);
+		list->ApplySelection(indices);
+		return true;
+	}
+	case B_DISPLAY_LIST_INVOKE: {
+		auto* list = dynamic_cast<BListView*>(FindView(id_field(message, "view")));
+		if (list != nullptr)
+			(void)list->Invoke();
+		return true;
+	}
+	case B_DISPLAY_LIST_EXPAND: {
+		auto* list = dynamic_cast<BOutlineListView*>(FindView(id_field(message, "view")));
+		int32 index = -1;
+		bool expanded = false;
+		if (list == nullptr || message->FindInt32("index", &index) != B_OK ||
+		    message->FindBool("expanded", &expanded) != B_OK)
+			return true;
+		BListItem* item = list->FullListItemAt(index);
+		if (item == nullptr)
+			return true;
+		if (expanded)
+			list->Expand(item);
+		else
+			list->Collapse(item);
+		return true;
+	}
+	case B_DISPLAY_MENU_ITEM: {
+		BMenuItem* item = FindMenuItem(id_field(message, "item"));
+		if (item != nullptr && item->IsEnabled())
+			(void)item->Invoke();
+		return true;
+	}
+	case B_DISPLAY_SHORTCUT: {
+		int32 key = 0;
+		int32 modifiers = 0;
+		(void)message->FindInt32("key", &key);
+		(void)message->FindInt32("modifiers", &modifiers);
+		(void)HandleShortcut(uint32(key), uint32(modifiers));
+		return true;
+	}
+	case B_DISPLAY_ENTER:
+		if (fDefaultButton != nullptr && fDefaultButton->IsEnabled())
+			(void)fDefaultButton->Invoke();
+		return true;
+	case B_DISPLAY_FOCUS: {
+		BView* view = FindView(id_field(message, "view"));
+		// The display already shows the focus there: no need to echo it back.
+		fFocus = view;
+		return true;
+	}
+	case B_DISPLAY_ACTIVATED: {
+		bool active = false;
+		(void)message->FindBool("active", &active);
+		fActive = active;
+		WindowActivated(active);
+		return true;
+	}
+	case B_DISPLAY_MENUS_BEGINNING:
+		MenusBeginning();
+		Flush();
+		if (message->IsSourceWaiting())
+			(void)message->SendReply(B_REPLY);
+		return true;
+	case B_DISPLAY_MENUS_ENDED:
+		MenusEnded();
+		return true;
+	default:
+		return false;
+	}
+}
+
+bool BWindow::HandleShortcut(uint32 key, uint32 modifiers)
+{
+	if (fKeyMenuBar == nullptr || key == 0 || key > 0x7f)
+		return false;
+	BMenuItem* item = fKeyMenuBar->FindShortcut(char(key), modifiers);
+	if (item == nullptr)
+		return false;
+	(void)item->Invoke();
+	return true;
+}
+
+namespace {
+
+BMenuItem* find_menu_item(BView* view, display_id id)
+{
+	if (auto* menu = dynamic_cast<BMenu*>(view)) {
+		if (BMenuItem* item = menu->FindItemById(id))
+			return item;
+	}
+	for (int32 i = 0; i < view->CountChildren(); i++) {
+		if (BMenuItem* item = find_menu_item(view->ChildAt(i), id))
+			return item;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+BMenuItem* BWindow::FindMenuItem(display_id id) const
+{
+	if (id == 0)
+		return nullptr;
+	for (BView* child : fChildren) {
+		if (BMenuItem* item = find_menu_item(child, id))
+			return item;
+	}
+	return nullptr;
+}
+
+void BWindow::BlockingWaitHook(void* data)
+{
+	auto* window = static_cast<BWindow*>(data);
+	if (window->IsLockedByCaller())
+		window->Flush();
+}

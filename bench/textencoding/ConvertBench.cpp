@@ -1,0 +1,71 @@
+// Converting one line of grep output to UTF-8, as the search worker does for every line:
+// through the converters (handles kept per thread) against opening an iconv handle per line,
+// the baseline the per-thread handles are meant to beat. Compare the rows of one run.
+
+#include <benchmark/benchmark.h>
+
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+#include "platform/textencoding/UTF8.h"
+
+namespace {
+
+// A typical matching line: a path-like prefix, ASCII and Shift-JIS text.
+std::string sjis_line()
+{
+	std::string line = "src/readme.txt:12:";
+	for (int i = 0; i < 6; i++)
+		line += "\x93\xfa\x96\x7b\x8c\xea text ";
+	return line;
+}
+
+void BM_ConvertersLine(benchmark::State& state)
+{
+	const std::string line = sjis_line();
+	std::vector<char> output(2 * line.size());
+	for (auto _ : state) {
+		int32 sourceLength = int32(line.size());
+		int32 destinationLength = int32(output.size());
+		int32 shift = 0;
+		(void)convert_to_utf8(B_SJIS_CONVERSION, line.data(), &sourceLength, output.data(),
+		                      &destinationLength, &shift, 0x1A);
+		benchmark::DoNotOptimize(destinationLength);
+	}
+}
+BENCHMARK(BM_ConvertersLine);
+
+void BM_OpenPerLineBaseline(benchmark::State& state)
+{
+	const std::string line = sjis_line();
+	std::vector<char> output(2 * line.size());
+	for (auto _ : state) {
+		iconv_t handle = iconv_open("UTF-8", "CP932");
+		char* in = const_cast<char*>(line.data());
+		size_t inLeft = line.size();
+		char* out = output.data();
+		size_t outLeft = output.size();
+		iconv(handle, &in, &inLeft, &out, &outLeft);
+		iconv_close(handle);
+		benchmark::DoNotOptimize(outLeft);
+	}
+}
+BENCHMARK(BM_OpenPerLineBaseline);
+
+void BM_ConvertersSearchTextToJis(benchmark::State& state)
+{
+	const std::string text = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e and more";
+	std::vector<char> output(text.size() + 1);
+	for (auto _ : state) {
+		int32 sourceLength = int32(text.size());
+		int32 destinationLength = int32(output.size());
+		int32 shift = 0;
+		(void)convert_from_utf8(B_JIS_CONVERSION, text.data(), &sourceLength, output.data(),
+		                        &destinationLength, &shift, 0x1A);
+		benchmark::DoNotOptimize(destinationLength);
+	}
+}
+BENCHMARK(BM_ConvertersSearchTextToJis);
+
+} // namespace

@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/app/Messenger.h"
 #include "platform/interface/Font.h"
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/storage/EntryRef.h"
@@ -161,6 +162,7 @@ namespace display_op {
 
 struct WindowCreate {
 	display_id window;
+	BMessenger target; // where the display posts the window's input
 	BString title;
 	BRect frame; // screen coordinates
 	window_type type;

@@ -453,6 +453,7 @@ void BWindow::DispatchFinished()
 void BWindow::DescribeWindow(display_op::WindowCreate* create) const
 {
 	create->window = fId;
+	create->target = BMessenger(this);
 	create->title = fTitle;
 	create->frame = fFrame;
 	create->type = fType;

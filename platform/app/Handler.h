@@ -7,6 +7,7 @@
 #include "platform/app/Message.h"
 
 class BLooper;
+class MessageQueue;
 
 class BHandler {
 public:
@@ -17,7 +18,7 @@ public:
 
 	virtual void MessageReceived(BMessage* message);
 	virtual BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-		int32 what, const char* property);
+	                                   int32 what, const char* property);
 	virtual status_t GetSupportedSuites(BMessage* data);
 
 	BLooper* Looper() const { return fLooper; }
@@ -37,7 +38,10 @@ public:
 
 private:
 	friend class BLooper;
-	void SetLooper(BLooper* looper) { fLooper = looper; }
+	friend class BMessenger;
+	void SetLooper(BLooper* looper);
+	// True while the handler of token belongs to the looper of queue (no handler is touched).
+	static bool IsTokenInQueue(uint32 token, const MessageQueue* queue);
 
 	BString fName;
 	BLooper* fLooper = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/app/Handler.h"
 #include "platform/kernel/OS.h"
 
+class LooperLock;
 class MessageQueue;
 
 class BLooper : public BHandler {
@@ -59,8 +60,10 @@ public:
 	// Windows override this so that the application can count them among its loopers.
 	virtual bool IsWindowLooper() const { return false; }
 
-	// Every looper of the process, for BApplication's window count; lock sLooperListLock
-	// around use.
+	// Every looper of the process, for BApplication's window count; hold the list lock
+	// (LockLooperList/UnlockLooperList) around a walk.
+	static bool LockLooperList();
+	static void UnlockLooperList();
 	static int32 CountLoopers();
 	static BLooper* LooperAt(int32 index);
 	static bool IsLooperValid(const BLooper* looper);
@@ -70,8 +73,14 @@ public:
 	std::shared_ptr<MessageQueue> Queue() const { return fQueue; }
 
 protected:
-	// Runs the message loop in the calling thread (BApplication runs it in the main thread).
+	// Runs the message loop in the calling thread (BApplication runs it in the main thread)
+	// until the looper quits. A looper run this way is not deleted when it quits: its owner
+	// deletes it after Loop returns.
 	void Loop();
+	// For a thread that also runs another event loop: dispatches the messages queued now (not
+	// those they post) in the calling thread, which becomes the looper's thread, and returns
+	// false once the looper has quit. Pair it with Queue()->SetWakeUp.
+	bool DispatchQueuedMessages();
 	// Called after each dispatched message, with the looper locked (windows flush their
 	// pending updates here).
 	virtual void DispatchFinished() {}
@@ -80,13 +89,23 @@ protected:
 
 private:
 	static status_t ThreadEntry(void* data);
+	// Handles one message with the looper locked; false once the looper quits.
+	bool DispatchOne(std::unique_ptr<BMessage> message);
+	BHandler* ResolveTarget(BMessage* message);
+	void HandleQuitRequest(BMessage* message);
+	void EndLoop();
 
+	std::shared_ptr<LooperLock> fLock;
 	std::shared_ptr<MessageQueue> fQueue;
 	std::vector<BHandler*> fHandlers;
 	BHandler* fPreferred = nullptr;
 	BMessage* fCurrentMessage = nullptr;
 	thread_id fThread = -1;
 	int32 fPriority;
-	struct LockState;
-	std::unique_ptr<LockState> fLock;
+	// Set by Run: the thread was spawned for this looper, which deletes it when it quits.
+	bool fSpawned = false;
+	// Set in the looper's thread when it is to stop after the current message.
+	bool fQuitting = false;
+	struct LoopState;
+	std::shared_ptr<LoopState> fLoopState;
 };

@@ -39,14 +39,14 @@ public:
 
 	// Type and value count of a field; fails with B_NAME_NOT_FOUND (count 0) when absent.
 	status_t GetInfo(const char* name, type_code* type, int32* count = nullptr,
-		bool* fixedSize = nullptr) const;
+	                 bool* fixedSize = nullptr) const;
 	// The index-th field among those of the given type (B_ANY_TYPE for all), in field order.
 	status_t GetInfo(type_code type, int32 index, const char** nameFound, type_code* typeFound,
-		int32* countFound = nullptr) const;
+	                 int32* countFound = nullptr) const;
 
 	// Adding appends a value; a field keeps the type of its first value (B_BAD_TYPE otherwise).
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
-		bool isFixedSize = true, int32 numItems = 1);
+	                 bool isFixedSize = true, int32 numItems = 1);
 	status_t AddString(const char* name, const char* string);
 	status_t AddString(const char* name, const BString& string);
 	status_t AddInt8(const char* name, int8 value);
@@ -66,9 +66,8 @@ public:
 
 	// Finds fail with B_NAME_NOT_FOUND, B_BAD_TYPE or B_BAD_INDEX and leave the output alone.
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const
+	                  ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const
 	{
 		return FindData(name, type, 0, data, numBytes);
 	}
@@ -107,7 +106,7 @@ public:
 	bool HasMessage(const char* name, int32 index = 0) const;
 
 	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
-		ssize_t numBytes);
+	                     ssize_t numBytes);
 	status_t ReplaceString(const char* name, const char* string);
 	status_t ReplaceString(const char* name, int32 index, const char* string);
 	status_t ReplaceInt32(const char* name, int32 value);
@@ -126,24 +125,29 @@ public:
 	// The current specifier: *index is its position in the stack, *specifier a copy of it,
 	// *what its kind, *property its property name (valid while this message lives).
 	// B_BAD_SCRIPT_SYNTAX when none is left.
-	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr,
-		int32* what = nullptr, const char** property = nullptr) const;
+	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr, int32* what = nullptr,
+	                             const char** property = nullptr) const;
 	// Moves to the specifier below the current one.
 	status_t PopSpecifier();
 	// Puts the specifier stack back to its top, so a receiver can resolve it again.
 	status_t SetCurrentSpecifier(int32 index);
 
 	// Replies. A message sent with a reply expected (BMessenger::SendMessage with a reply) can
-	// be answered once; a message that is deleted unanswered answers B_NO_REPLY.
+	// be answered once; a message that is deleted unanswered answers B_NO_REPLY. Only the
+	// delivered message itself carries the waiting sender: a copy of it cannot answer for it
+	// (DetachCurrentMessage keeps the original to answer later). A message posted with a reply
+	// handler (or messenger) sends its reply there instead. Without either: B_BAD_REPLY.
 	status_t SendReply(uint32 command, BHandler* replyTo = nullptr);
 	status_t SendReply(BMessage* reply, BHandler* replyTo = nullptr,
-		bigtime_t timeout = B_INFINITE_TIMEOUT);
+	                   bigtime_t timeout = B_INFINITE_TIMEOUT);
 	bool IsSourceWaiting() const;
 	bool WasDelivered() const;
 	bool IsReply() const;
 	BMessenger ReturnAddress() const;
 
-	// The flattened form; FlattenedSize is exact.
+	// The flattened form (doc/formats.md); FlattenedSize is exact. Flatten writes at the
+	// stream's position; Unflatten reads one message from there and leaves the stream after it.
+	// On failure Unflatten leaves this message as it was.
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = nullptr) const;
@@ -158,12 +162,14 @@ private:
 	friend class BLooper;
 	friend class BMessenger;
 	friend class MessageDelivery;
+	friend class MessageFormat;
 	struct Field;
 	struct Value;
 
 	const Field* FindField(const char* name) const;
 	Field* FindField(const char* name);
 	status_t FindValue(const char* name, type_code type, int32 index, const Value** value) const;
+	status_t AddValue(const char* name, type_code type, bool isFixedSize, Value&& value);
 
 	std::vector<Field> fFields;
 	int32 fCurrentSpecifier = -1;
@@ -173,6 +179,7 @@ private:
 	std::shared_ptr<BMessenger> fReplyTo;
 	bool fIsReply = false;
 	bool fWasDelivered = false;
+	bool fReplied = false;
 	// Handler this message was aimed at by its sender (nullptr: the looper's preferred one).
 	uint32 fTargetToken = 0;
 	bool fHasTargetToken = false;

@@ -10,9 +10,9 @@
 class BMessageRunner {
 public:
 	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
-		int32 count = -1);
+	               int32 count = -1);
 	BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval,
-		int32 count = -1);
+	               int32 count = -1);
 	BMessageRunner(const BMessageRunner&) = delete;
 	BMessageRunner& operator=(const BMessageRunner&) = delete;
 	virtual ~BMessageRunner();

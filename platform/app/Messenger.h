@@ -17,7 +17,7 @@ class BMessenger {
 public:
 	BMessenger();
 	BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
-		status_t* result = nullptr);
+	           status_t* result = nullptr);
 	BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
 	BMessenger(const BMessenger& other);
 	BMessenger& operator=(const BMessenger& other);
@@ -32,27 +32,28 @@ public:
 
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
-		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	                     bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	status_t SendMessage(BMessage* message, BMessenger replyTo,
-		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	                     bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	// Sends and waits for the reply. A target that deletes the message unanswered gives a
 	// B_NO_REPLY reply; a reply that does not come within replyTimeout gives B_TIMED_OUT.
 	status_t SendMessage(uint32 command, BMessage* reply) const;
 	status_t SendMessage(BMessage* message, BMessage* reply,
-		bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
-		bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
+	                     bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
+	                     bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
 
 	bool operator==(const BMessenger& other) const;
 	bool operator!=(const BMessenger& other) const { return !(*this == other); }
 
 	// Transport hook: the app layer's roster installs how remote messengers are resolved.
-	static void SetRemoteResolver(
-		std::shared_ptr<RemoteTarget> (*resolver)(const char* signature, team_id team));
+	static void SetRemoteResolver(std::shared_ptr<RemoteTarget> (*resolver)(const char* signature,
+	                                                                        team_id team));
 	// A messenger for a remote target that the transport has already resolved.
 	static BMessenger ForRemote(std::shared_ptr<RemoteTarget> target, team_id team);
 
 private:
 	friend class BMessage;
+	friend class MessageDelivery;
 	std::weak_ptr<MessageQueue> fQueue;
 	uint32 fHandlerToken = 0;
 	bool fPreferredHandler = true;

@@ -3,6 +3,7 @@
 // Constants and small value types of the interface kit: resizing modes, view flags, window
 // types, border styles, list and alert kinds, modifier keys, colours. Plain values; any thread.
 
+#include "platform/storage/StorageDefs.h"
 #include "platform/support/SupportDefs.h"
 
 // A colour with alpha; alpha 255 is opaque.
@@ -119,13 +120,8 @@ enum file_panel_mode : uint32 {
 	B_SAVE_PANEL = 1,
 };
 
-// Which kinds of entries a file panel lets the user choose (any mix).
-enum : uint32 {
-	B_FILE_NODE = 0x01,
-	B_SYMLINK_NODE = 0x02,
-	B_DIRECTORY_NODE = 0x04,
-	B_ANY_NODE = 0x07,
-};
+// Which kinds of entries a file panel lets the user choose (any mix): the storage kit's node
+// flavours B_FILE_NODE, B_SYMLINK_NODE, B_DIRECTORY_NODE and B_ANY_NODE.
 
 // Modifier keys. The Command key is the Ctrl key of a PC keyboard.
 enum : uint32 {

@@ -12,6 +12,10 @@
 // DO NOT: wait for its lock from a window thread while the application waits for that window
 // (the quit path does not hold the application's lock while it waits for windows).
 
+#include <atomic>
+#include <string>
+#include <vector>
+
 #include "platform/app/Looper.h"
 #include "platform/app/Messenger.h"
 #include "platform/app/Roster.h"
@@ -42,7 +46,7 @@ public:
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
-		const char* property) override;
+	                           const char* property) override;
 	status_t GetSupportedSuites(BMessage* data) override;
 
 	// True until ReadyToRun has been called.
@@ -60,19 +64,25 @@ public:
 	static MainLoop* AttachedMainLoop();
 
 private:
+	struct Registration;
+
 	void InitObject(const char* signature, status_t* error);
+	status_t Register();
+	status_t ForwardStartup(const std::string& socketPath);
 	void QueueStartupMessages();
+	void RunWithMainLoop(MainLoop* loop);
+	void AskWindowsToQuit();
 	void DispatchArgv(BMessage* message);
-	void DispatchRefs(BMessage* message);
-	bool AskWindowsToQuit();
-	void ReplyScriptingError(BMessage* message, status_t error, const char* text);
+	void DispatchScripting(BMessage* message);
 
 	BString fSignature;
 	status_t fInitStatus = B_NO_INIT;
-	uint32 fLaunchFlags = B_SINGLE_LAUNCH;
+	uint32 fLaunchFlags = B_MULTIPLE_LAUNCH;
 	bool fLaunching = true;
-	bool fQuitting = false;
-	struct Registration;
+	bool fRan = false;
+	// Set while a helper waits for the windows to quit.
+	std::atomic<bool> fAskingWindows{false};
+	std::vector<BMessage> fStartupMessages;
 	std::unique_ptr<Registration> fRegistration;
 };
 

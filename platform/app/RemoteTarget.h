@@ -22,9 +22,10 @@ public:
 	// there (B_OK), or with the failure (B_TIMED_OUT, B_BAD_PORT_ID when the application has
 	// gone). A reply, if the receiver sends one, goes to replyTo (when that is valid).
 	[[nodiscard]] virtual status_t Deliver(const BMessage& message, const BMessenger& replyTo,
-		bigtime_t deliveryTimeout) = 0;
+	                                       bigtime_t deliveryTimeout) = 0;
 	// Delivers a copy and waits for the reply. A receiver that drops the message unanswered
 	// gives a B_NO_REPLY reply; no reply within replyTimeout gives B_TIMED_OUT.
 	[[nodiscard]] virtual status_t DeliverWithReply(const BMessage& message, BMessage* reply,
-		bigtime_t deliveryTimeout, bigtime_t replyTimeout) = 0;
+	                                                bigtime_t deliveryTimeout,
+	                                                bigtime_t replyTimeout) = 0;
 };

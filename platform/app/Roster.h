@@ -68,15 +68,15 @@ public:
 	// application that runs already, the message goes to the running one and the call answers
 	// B_ALREADY_RUNNING. A B_REFS_RECEIVED message arrives in RefsReceived before ReadyToRun.
 	status_t Launch(const char* signature, BMessage* initialMessage = nullptr,
-		team_id* appTeam = nullptr) const;
+	                team_id* appTeam = nullptr) const;
 	status_t Launch(const char* signature, int argc, const char* const* args,
-		team_id* appTeam = nullptr) const;
+	                team_id* appTeam = nullptr) const;
 	// An application file is started as above. Any other file is a document: it opens in its
 	// preferred application (xdg-open), and *appTeam, when asked for, gets that helper's team.
 	status_t Launch(const entry_ref* ref, const BMessage* initialMessage = nullptr,
-		team_id* appTeam = nullptr) const;
+	                team_id* appTeam = nullptr) const;
 	status_t Launch(const entry_ref* ref, int argc, const char* const* args,
-		team_id* appTeam = nullptr) const;
+	                team_id* appTeam = nullptr) const;
 };
 
 extern const BRoster* be_roster;

@@ -1,0 +1,45 @@
+#include "platform/app/IpcFolder.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* kFolderName = "rummixfinder-roster";
+
+} // namespace
+
+status_t IpcFolder::MakeSafe(const std::string& path)
+{
+	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+		return B_FROM_POSIX_ERROR(errno);
+	// lstat, not stat: a link planted in a shared folder must not redirect us.
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return B_FROM_POSIX_ERROR(errno);
+	if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+		return B_PERMISSION_DENIED;
+	return B_OK;
+}
+
+status_t IpcFolder::Get(std::string* path)
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != nullptr && runtime[0] == '/') {
+		std::string candidate = std::string(runtime) + "/" + kFolderName;
+		if (MakeSafe(candidate) == B_OK) {
+			*path = candidate;
+			return B_OK;
+		}
+	}
+	const char* temp = getenv("TMPDIR");
+	if (temp == nullptr || temp[0] != '/')
+		temp = "/tmp";
+	std::string candidate = std::string(temp) + "/" + kFolderName + "-" + std::to_string(geteuid());
+	status_t status = MakeSafe(candidate);
+	if (status != B_OK)
+		return status;
+	*path = candidate;
+	return B_OK;
+}

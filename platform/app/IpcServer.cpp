@@ -1,0 +1,192 @@
+#include "platform/app/IpcServer.h"
+
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A peer gets this long to send its request once connected.
+constexpr bigtime_t kRequestTimeout = 5000000;
+constexpr bigtime_t kAnswerTimeout = 5000000;
+
+status_t flatten(const BMessage& message, std::vector<char>* out, size_t offset = 0)
+{
+	ssize_t size = message.FlattenedSize();
+	if (size < 0)
+		return status_t(size);
+	out->resize(offset + size_t(size));
+	return message.Flatten(out->data() + offset, size);
+}
+
+void put_status(std::vector<char>* out, status_t status)
+{
+	uint32 value = uint32(status);
+	for (int i = 0; i < 4; i++)
+		out->push_back(char(value >> (8 * i)));
+}
+
+} // namespace
+
+struct IpcServer::Shared {
+	BMessenger target;
+	roster_record record;
+	std::atomic<bool> accepting{true};
+	std::atomic<int32> connections{0};
+};
+
+IpcServer::IpcServer(BMessenger target, roster_record record) : fShared(std::make_shared<Shared>())
+{
+	fShared->target = target;
+	fShared->record = std::move(record);
+}
+
+IpcServer::~IpcServer()
+{
+	Stop();
+}
+
+status_t IpcServer::Listen(const std::string& path)
+{
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return B_NAME_TOO_LONG;
+	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (fd < 0)
+		return B_FROM_POSIX_ERROR(errno);
+	// The caller owns the name (its pid, or the single-launch lock), so a file already there
+	// is a socket left by a process that crashed.
+	unlink(path.c_str());
+	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+	    listen(fd, 16) != 0) {
+		status_t status = B_FROM_POSIX_ERROR(errno);
+		close(fd);
+		return status;
+	}
+	fListeners.push_back(fd);
+	fPaths.push_back(path);
+	return B_OK;
+}
+
+status_t IpcServer::Start()
+{
+	if (fThread.joinable())
+		return B_OK;
+	fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	if (fWakeFd < 0)
+		return B_FROM_POSIX_ERROR(errno);
+	fThread = std::thread([this] { AcceptLoop(); });
+	return B_OK;
+}
+
+void IpcServer::RefuseDeliveries()
+{
+	fShared->accepting = false;
+}
+
+void IpcServer::Stop()
+{
+	fShared->accepting = false;
+	if (fThread.joinable()) {
+		uint64 one = 1;
+		(void)!write(fWakeFd, &one, sizeof(one));
+		fThread.join();
+	}
+	for (size_t i = 0; i < fListeners.size(); i++) {
+		close(fListeners[i]);
+		unlink(fPaths[i].c_str());
+	}
+	fListeners.clear();
+	fPaths.clear();
+	if (fWakeFd >= 0)
+		close(fWakeFd);
+	fWakeFd = -1;
+}
+
+void IpcServer::AcceptLoop()
+{
+	std::vector<pollfd> entries;
+	for (int fd : fListeners)
+		entries.push_back(pollfd{fd, POLLIN, 0});
+	entries.push_back(pollfd{fWakeFd, POLLIN, 0});
+	for (;;) {
+		for (pollfd& entry : entries)
+			entry.revents = 0;
+		if (poll(entries.data(), entries.size(), -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			return;
+		}
+		if (entries.back().revents != 0)
+			return;
+		for (size_t i = 0; i + 1 < entries.size(); i++) {
+			if ((entries[i].revents & POLLIN) == 0)
+				continue;
+			int fd = accept4(entries[i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+			if (fd < 0)
+				continue;
+			IpcSocket socket(fd);
+			// Another user's process never gets a word in.
+			if (socket.CheckPeer() != B_OK)
+				continue;
+			if (fShared->connections.fetch_add(1) >= kMaxConnections) {
+				fShared->connections.fetch_sub(1);
+				continue;
+			}
+			std::thread(Serve, fShared, std::move(socket)).detach();
+		}
+	}
+}
+
+void IpcServer::Serve(std::shared_ptr<Shared> shared, IpcSocket socket)
+{
+	ipc_frame request;
+	if (socket.ReadFrame(&request, kRequestTimeout) == B_OK) {
+		ipc_frame answer;
+		if (request.kind == IPC_INFO) {
+			answer.kind = IPC_INFO_REPLY;
+			BMessage info;
+			RosterRegistry::RecordToMessage(shared->record, &info);
+			if (flatten(info, &answer.payload) == B_OK)
+				(void)socket.WriteFrame(answer, kAnswerTimeout);
+		} else if (request.kind == IPC_DELIVER) {
+			BMessage message;
+			status_t status =
+			    message.Unflatten(request.payload.data(), ssize_t(request.payload.size()));
+			if (status == B_OK && !shared->accepting)
+				status = B_BAD_PORT_ID;
+			bool wantsReply = (request.flags & IPC_WANTS_REPLY) != 0;
+			if (status != B_OK || !wantsReply) {
+				if (status == B_OK)
+					status = shared->target.SendMessage(&message);
+				answer.kind = IPC_ACK;
+				put_status(&answer.payload, status);
+				(void)socket.WriteFrame(answer, kAnswerTimeout);
+			} else {
+				answer.kind = IPC_ACK;
+				put_status(&answer.payload, B_OK);
+				if (socket.WriteFrame(answer, kAnswerTimeout) == B_OK) {
+					BMessage reply;
+					status = shared->target.SendMessage(&message, &reply);
+					ipc_frame replyFrame;
+					replyFrame.kind = IPC_REPLY;
+					put_status(&replyFrame.payload, status);
+					if (status == B_OK)
+						status = flatten(reply, &replyFrame.payload, 4);
+					if (status != B_OK) {
+						replyFrame.payload.clear();
+						put_status(&replyFrame.payload, status);
+					}
+					(void)socket.WriteFrame(replyFrame, kAnswerTimeout);
+				}
+			}
+		}
+	}
+	shared->connections.fetch_sub(1);
+}

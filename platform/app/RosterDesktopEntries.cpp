@@ -1,0 +1,176 @@
+#include "platform/app/RosterDesktopEntries.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "platform/app/RosterLauncher.h"
+
+namespace {
+
+constexpr int kMaxDepth = 4;
+
+struct desktop_entry {
+	std::string signature;
+	std::string exec;
+	std::string tryExec;
+	bool hidden = false;
+};
+
+std::string trim(const std::string& text)
+{
+	size_t start = text.find_first_not_of(" \t\r");
+	if (start == std::string::npos)
+		return std::string();
+	size_t end = text.find_last_not_of(" \t\r");
+	return text.substr(start, end - start + 1);
+}
+
+bool read_entry(const std::string& path, desktop_entry* entry)
+{
+	std::ifstream in(path);
+	if (!in)
+		return false;
+	std::string line;
+	bool inMainGroup = false;
+	while (std::getline(in, line)) {
+		line = trim(line);
+		if (line.empty() || line[0] == '#')
+			continue;
+		if (line[0] == '[') {
+			inMainGroup = line == "[Desktop Entry]";
+			continue;
+		}
+		if (!inMainGroup)
+			continue;
+		size_t equals = line.find('=');
+		if (equals == std::string::npos)
+			continue;
+		std::string key = trim(line.substr(0, equals));
+		std::string value = trim(line.substr(equals + 1));
+		if (key == RosterDesktopEntries::kSignatureKey)
+			entry->signature = value;
+		else if (key == "Exec")
+			entry->exec = value;
+		else if (key == "TryExec")
+			entry->tryExec = value;
+		else if (key == "Hidden")
+			entry->hidden = value == "true";
+	}
+	return true;
+}
+
+std::string executable_of(const desktop_entry& entry)
+{
+	std::string program = entry.tryExec;
+	if (program.empty())
+		program = RosterDesktopEntries::ProgramOfExec(entry.exec);
+	if (program.empty())
+		return std::string();
+	return RosterLauncher::FindInPath(program.c_str());
+}
+
+bool search_folder(const std::string& folder, const char* signature, int depth, std::string* path)
+{
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return false;
+	std::vector<std::string> names;
+	while (dirent* item = readdir(dir)) {
+		if (item->d_name[0] != '.')
+			names.push_back(item->d_name);
+	}
+	closedir(dir);
+	std::sort(names.begin(), names.end());
+	for (const std::string& name : names) {
+		std::string full = folder + "/" + name;
+		struct stat st;
+		if (stat(full.c_str(), &st) != 0)
+			continue;
+		if (S_ISDIR(st.st_mode)) {
+			if (depth < kMaxDepth && search_folder(full, signature, depth + 1, path))
+				return true;
+			continue;
+		}
+		if (name.size() < 8 || name.compare(name.size() - 8, 8, ".desktop") != 0)
+			continue;
+		desktop_entry entry;
+		if (!read_entry(full, &entry) || entry.hidden)
+			continue;
+		if (strcasecmp(entry.signature.c_str(), signature) != 0)
+			continue;
+		std::string executable = executable_of(entry);
+		if (!executable.empty()) {
+			*path = executable;
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+std::vector<std::string> RosterDesktopEntries::ApplicationFolders()
+{
+	std::vector<std::string> folders;
+	const char* dataHome = getenv("XDG_DATA_HOME");
+	const char* home = getenv("HOME");
+	if (dataHome != nullptr && dataHome[0] == '/')
+		folders.push_back(std::string(dataHome) + "/applications");
+	else if (home != nullptr && home[0] == '/')
+		folders.push_back(std::string(home) + "/.local/share/applications");
+	const char* dataDirs = getenv("XDG_DATA_DIRS");
+	std::string dirs =
+	    dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+	size_t start = 0;
+	while (start <= dirs.size()) {
+		size_t end = dirs.find(':', start);
+		if (end == std::string::npos)
+			end = dirs.size();
+		std::string dir = dirs.substr(start, end - start);
+		if (!dir.empty() && dir[0] == '/')
+			folders.push_back(dir + "/applications");
+		start = end + 1;
+	}
+	return folders;
+}
+
+std::string RosterDesktopEntries::ProgramOfExec(const std::string& exec)
+{
+	// The first word; double quotes group, a backslash escapes the next character.
+	std::string word;
+	bool quoted = false;
+	size_t i = exec.find_first_not_of(" \t");
+	if (i == std::string::npos)
+		return word;
+	for (; i < exec.size(); i++) {
+		char c = exec[i];
+		if (c == '"') {
+			quoted = !quoted;
+			continue;
+		}
+		if (c == '\\' && i + 1 < exec.size()) {
+			word += exec[++i];
+			continue;
+		}
+		if (!quoted && (c == ' ' || c == '\t'))
+			break;
+		word += c;
+	}
+	return word;
+}
+
+status_t RosterDesktopEntries::FindExecutable(const char* signature, std::string* path)
+{
+	if (signature == nullptr || signature[0] == '\0' || path == nullptr)
+		return B_BAD_VALUE;
+	for (const std::string& folder : ApplicationFolders()) {
+		if (search_folder(folder, signature, 0, path))
+			return B_OK;
+	}
+	return B_LAUNCH_FAILED_APP_NOT_FOUND;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// RosterDesktopEntries: finds installed applications by signature through their desktop entries
+// in the XDG data folders ($XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS), where the
+// key X-Rummixfinder-Signature names the signature and TryExec or Exec the program. Entries
+// marked Hidden are skipped; the first folder that has one wins. Stateless; any thread.
+
+#include <string>
+#include <vector>
+
+#include "platform/support/SupportDefs.h"
+
+class RosterDesktopEntries {
+public:
+	static constexpr const char* kSignatureKey = "X-Rummixfinder-Signature";
+
+	// The absolute path of the executable for the signature.
+	[[nodiscard]] static status_t FindExecutable(const char* signature, std::string* path);
+	// The folders searched, in order.
+	static std::vector<std::string> ApplicationFolders();
+	// The program named by an Exec value: its first word, unquoted.
+	static std::string ProgramOfExec(const std::string& exec);
+};

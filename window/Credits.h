@@ -8,8 +8,7 @@
 
 #include "platform/support/String.h"
 
-class Credits
-{
+class Credits {
 public:
 	Credits();
 

@@ -1,0 +1,836 @@
+#include "window/GrepWindow.h"
+
+#include <cstdio>
+#include <string>
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "platform/app/Application.h"
+#include "platform/app/Roster.h"
+#include "platform/interface/Alert.h"
+#include "platform/interface/Box.h"
+#include "platform/interface/Button.h"
+#include "platform/interface/CheckBox.h"
+#include "platform/interface/FilePanel.h"
+#include "platform/interface/MenuBar.h"
+#include "platform/interface/Screen.h"
+#include "platform/interface/ScrollView.h"
+#include "platform/interface/TextControl.h"
+#include "platform/storage/AppFileInfo.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/File.h"
+#include "platform/storage/Path.h"
+#include "search/Grepper.h"
+#include "window/Credits.h"
+#include "window/GrepListView.h"
+#include "window/ResultItem.h"
+
+namespace {
+
+// The platform's text-conversion codes, which the Encoding items carry as their messages.
+constexpr uint32 kShiftJISConversion = 11;
+constexpr uint32 kEUCConversion = 12;
+constexpr uint32 kJISConversion = 13;
+
+constexpr float kMargin = 8;
+constexpr int32 kMaxSearchBytes = 1000;
+// The About box's first line is "Rummixfinder 5.1": that many bytes are set in bold.
+constexpr int32 kAboutBoldBytes = 16;
+
+BMenuItem* new_item(const char* label, uint32 what, char shortcut = 0)
+{
+	return new BMenuItem(label, new BMessage(what), shortcut);
+}
+
+// Grep output may hold tabs, carriage returns and other control bytes; a list row shows each
+// as a blank. Bytes from 0x80 up belong to UTF-8 characters and stay.
+std::string printable_line(const char* text)
+{
+	std::string line(text);
+	for (char& c : line) {
+		unsigned char byte = static_cast<unsigned char>(c);
+		if ((byte >= 0x01 && byte <= 0x1f) || byte == 0x7f)
+			c = ' ';
+	}
+	return line;
+}
+
+} // namespace
+
+GrepWindow::GrepWindow(BMessage* message)
+    : BWindow(BRect(0, 0, 1, 1), nullptr, B_DOCUMENT_WINDOW, 0, B_CURRENT_WORKSPACE),
+      fSearch(nullptr), fSearchResults(nullptr), fMenuBar(nullptr), fFileMenu(nullptr),
+      fNewWindowItem(nullptr), fOpenPanelItem(nullptr), fCloseItem(nullptr), fAboutItem(nullptr),
+      fQuitItem(nullptr), fActionMenu(nullptr), fSelectAllItem(nullptr), fSearchItem(nullptr),
+      fTrimSelectionItem(nullptr), fCopyTextItem(nullptr), fSelectInTrackerItem(nullptr),
+      fOpenSelectionItem(nullptr), fPreferencesMenu(nullptr), fRecurseLinksItem(nullptr),
+      fRecurseDirsItem(nullptr), fSkipDotDirsItem(nullptr), fCaseSensitiveItem(nullptr),
+      fEscapeTextItem(nullptr), fTextOnlyItem(nullptr), fInvokePeItem(nullptr),
+      fShowLinesItem(nullptr), fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr),
+      fShiftJISItem(nullptr), fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr),
+      fButton(nullptr), fGrepper(nullptr), fModel(nullptr), fFilePanel(nullptr)
+{
+	BMessage empty;
+	if (message == nullptr)
+		message = &empty;
+
+	entry_ref directory;
+	InitRefsReceived(&directory, message);
+
+	fModel = new Model();
+	fModel->fDirectory = directory;
+	fModel->fSelectedFiles = *message;
+	fModel->fTarget = this;
+
+	SetWindowTitle();
+	CreateMenus();
+	CreateViews();
+	LayoutViews();
+	LoadPrefs();
+	TileIfMultipleWindows();
+	Show();
+}
+
+GrepWindow::~GrepWindow()
+{
+	// The worker reads the Model: it must have ended before the Model goes. A cancelled worker
+	// has ended already; its MSG_SEARCH_FINISHED can no longer be handled, so it goes here.
+	if (fGrepper != nullptr) {
+		if (fModel->fState == STATE_SEARCH)
+			fGrepper->Cancel();
+		delete fGrepper;
+		fGrepper = nullptr;
+	}
+	delete fFilePanel;
+	fFilePanel = nullptr;
+	delete fModel;
+	fModel = nullptr;
+}
+
+void GrepWindow::InitRefsReceived(entry_ref* directory, BMessage* message)
+{
+	type_code type;
+	int32 count = 0;
+	if (message->GetInfo("refs", &type, &count) != B_OK)
+		count = 0;
+
+	entry_ref ref;
+	if (count == 0 && message->FindRef("dir_ref", 0, &ref) == B_OK) {
+		*directory = ref;
+		message->MakeEmpty();
+		return;
+	}
+	if (count == 1 && message->FindRef("refs", 0, &ref) == B_OK) {
+		BEntry entry(&ref, true);
+		if (entry.IsDirectory()) {
+			*directory = ref;
+			message->MakeEmpty();
+		}
+	}
+}
+
+void GrepWindow::SetWindowTitle()
+{
+	BString title;
+	BEntry entry(&fModel->fDirectory, true);
+	BPath path;
+	if (entry.InitCheck() == B_OK && entry.GetPath(&path) == B_OK && path.Path() != nullptr &&
+	    path.Path()[0] != '\0') {
+		title << "Rummixfinder: " << path.Path();
+	}
+	if (title.IsEmpty())
+		title = "Rummixfinder";
+	SetTitle(title.String());
+}
+
+void GrepWindow::CreateMenus()
+{
+	fMenuBar = new BMenuBar(BRect(0, 0, 1, 1), "menubar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                        B_ITEMS_IN_ROW, true);
+
+	fFileMenu = new BMenu("File", B_ITEMS_IN_COLUMN);
+	fActionMenu = new BMenu("Actions", B_ITEMS_IN_COLUMN);
+	fPreferencesMenu = new BMenu("Preferences", B_ITEMS_IN_COLUMN);
+	fHistoryMenu = new BMenu("History", B_ITEMS_IN_COLUMN);
+	fEncodingMenu = new BMenu("Encoding", B_ITEMS_IN_COLUMN);
+
+	fNewWindowItem = new_item("New Window", MSG_NEW_WINDOW, 'N');
+	fOpenPanelItem = new_item("Set Which Files to Search", MSG_OPEN_PANEL, 'F');
+	fCloseItem = new_item("Close", B_QUIT_REQUESTED, 'W');
+	fAboutItem = new_item("About", B_ABOUT_REQUESTED);
+	fQuitItem = new_item("Quit", MSG_QUIT_NOW, 'Q');
+	fSearchItem = new_item("Search", MSG_START_CANCEL, 'S');
+	fSelectAllItem = new_item("Select All", MSG_SELECT_ALL, 'A');
+	fTrimSelectionItem = new_item("Trim to Selection", MSG_TRIM_SELECTION, 'T');
+	fOpenSelectionItem = new_item("Open Selection", MSG_OPEN_SELECTION, 'O');
+	fSelectInTrackerItem = new_item("Show Files in Tracker", MSG_SELECT_IN_TRACKER, 'K');
+	fCopyTextItem = new_item("Copy Text to Clipboard", MSG_COPY_TEXT, 'B');
+	fRecurseLinksItem = new_item("Follow symbolic links", MSG_RECURSE_LINKS);
+	fRecurseDirsItem = new_item("Look in sub-directories", MSG_RECURSE_DIRS);
+	fSkipDotDirsItem = new_item("Skip sub-directories starting with a dot", MSG_SKIP_DOT_DIRS);
+	fCaseSensitiveItem = new_item("Case sensitive", MSG_CASE_SENSITIVE);
+	fEscapeTextItem = new_item("Escape search text", MSG_ESCAPE_TEXT);
+	fTextOnlyItem = new_item("Text files only", MSG_TEXT_ONLY);
+	fInvokePeItem = new_item("Open files in Pe", MSG_INVOKE_PE);
+	fShowLinesItem = new_item("Show Lines", MSG_MENU_SHOW_LINES, 'L');
+	fShowLinesItem->SetMarked(true);
+	fUTF8Item = new_item("UTF8", MSG_ENCODING_UTF8);
+	fShiftJISItem = new_item("ShiftJIS", kShiftJISConversion);
+	fEUCItem = new_item("EUC", kEUCConversion);
+	fJISItem = new_item("JIS", kJISConversion);
+
+	fFileMenu->AddItem(fNewWindowItem);
+	fFileMenu->AddSeparatorItem();
+	fFileMenu->AddItem(fOpenPanelItem);
+	fFileMenu->AddItem(fCloseItem);
+	fFileMenu->AddSeparatorItem();
+	fFileMenu->AddItem(fAboutItem);
+	fFileMenu->AddSeparatorItem();
+	fFileMenu->AddItem(fQuitItem);
+
+	fActionMenu->AddItem(fSearchItem);
+	fActionMenu->AddSeparatorItem();
+	fActionMenu->AddItem(fSelectAllItem);
+	fActionMenu->AddItem(fTrimSelectionItem);
+	fActionMenu->AddSeparatorItem();
+	fActionMenu->AddItem(fOpenSelectionItem);
+	fActionMenu->AddItem(fSelectInTrackerItem);
+	fActionMenu->AddItem(fCopyTextItem);
+
+	fPreferencesMenu->AddItem(fRecurseLinksItem);
+	fPreferencesMenu->AddItem(fRecurseDirsItem);
+	fPreferencesMenu->AddItem(fSkipDotDirsItem);
+	fPreferencesMenu->AddItem(fCaseSensitiveItem);
+	fPreferencesMenu->AddItem(fEscapeTextItem);
+	fPreferencesMenu->AddItem(fTextOnlyItem);
+	fPreferencesMenu->AddItem(fInvokePeItem);
+	fPreferencesMenu->AddSeparatorItem();
+	fPreferencesMenu->AddItem(fShowLinesItem);
+
+	fEncodingMenu->AddItem(fUTF8Item);
+	fEncodingMenu->AddItem(fShiftJISItem);
+	fEncodingMenu->AddItem(fEUCItem);
+	fEncodingMenu->AddItem(fJISItem);
+
+	fEncodingMenu->SetRadioMode(true);
+	fEncodingMenu->ItemAt(0)->SetMarked(true);
+
+	fMenuBar->AddItem(fFileMenu);
+	fMenuBar->AddItem(fActionMenu);
+	fMenuBar->AddItem(fPreferencesMenu);
+	fMenuBar->AddItem(fHistoryMenu);
+	fMenuBar->AddItem(fEncodingMenu);
+	AddChild(fMenuBar);
+	SetKeyMenuBar(fMenuBar);
+
+	fSearchItem->SetEnabled(false);
+}
+
+void GrepWindow::CreateViews()
+{
+	fSearch = new BTextControl(BRect(0, 0, 0, 1), "SearchText", nullptr, nullptr, nullptr,
+	                           B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                           B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_NAVIGABLE);
+	fSearch->TextView()->SetMaxBytes(kMaxSearchBytes);
+	fSearch->ResizeToPreferred();
+	fSearch->SetModificationMessage(new BMessage(MSG_SEARCH_TEXT));
+
+	fButton = new BButton(BRect(0, 1, 80, 1), "Button", "Search", new BMessage(MSG_START_CANCEL),
+	                      B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
+	fButton->MakeDefault(true);
+	fButton->ResizeToPreferred();
+	fButton->SetEnabled(false);
+
+	fShowLinesCheckbox = new BCheckBox(BRect(0, 0, 1, 1), "ShowLines", "Show Lines",
+	                                   new BMessage(MSG_CHECKBOX_SHOW_LINES), B_FOLLOW_LEFT,
+	                                   B_WILL_DRAW | B_NAVIGABLE);
+	fShowLinesCheckbox->SetValue(B_CONTROL_ON);
+	fShowLinesCheckbox->ResizeToPreferred();
+
+	fSearchResults = new GrepListView();
+	fSearchResults->SetInvocationMessage(new BMessage(MSG_INVOKE_ITEM));
+	fSearchResults->ResizeToPreferred();
+}
+
+void GrepWindow::LayoutViews()
+{
+	float menubarWidth;
+	float menubarHeight = 20;
+	fMenuBar->GetPreferredSize(&menubarWidth, &menubarHeight);
+
+	BBox* panel = new BBox(BRect(0, menubarHeight + 1, 2, menubarHeight + 2), "",
+	                       B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                       B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_PLAIN_BORDER);
+
+	BScrollView* scroller =
+	    new BScrollView("ScrollSearchResults", fSearchResults, B_FOLLOW_ALL_SIDES,
+	                    B_FULL_UPDATE_ON_RESIZE, true, true, B_NO_BORDER);
+	scroller->ResizeToPreferred();
+
+	float checkboxWidth = fShowLinesCheckbox->Frame().Width();
+	float checkboxHeight = fShowLinesCheckbox->Frame().Height();
+	float buttonWidth = fButton->Frame().Width();
+	float buttonHeight = fButton->Frame().Height();
+	float searchHeight = fSearch->Frame().Height();
+	float scrollHeight = scroller->Frame().Height();
+
+	float width = kMargin + checkboxWidth + kMargin + buttonWidth + kMargin;
+	float panelHeight = kMargin + searchHeight + kMargin + buttonHeight + kMargin;
+	float height = panelHeight + scrollHeight;
+
+	ResizeTo(width, height);
+
+	AddChild(panel);
+	panel->ResizeTo(width, panelHeight);
+	panel->AddChild(fSearch);
+	panel->AddChild(fShowLinesCheckbox);
+	panel->AddChild(fButton);
+
+	// The field was created with no width: it spans the panel less a margin on each side.
+	fSearch->MoveTo(kMargin, kMargin);
+	fSearch->ResizeTo(width - 2 * kMargin, searchHeight);
+	fSearch->MakeFocus(true);
+
+	fShowLinesCheckbox->MoveTo(kMargin,
+	                           searchHeight + 2 * kMargin + (buttonHeight - checkboxHeight) * 0.5f);
+	fButton->MoveTo(width - buttonWidth - kMargin, searchHeight + 2 * kMargin);
+
+	AddChild(scroller);
+	scroller->MoveTo(0, menubarHeight + panelHeight + 2);
+	scroller->ResizeTo(width + 1, height - panelHeight - menubarHeight - 1);
+
+	BRect screenFrame = BScreen(this).Frame();
+	MoveTo((screenFrame.Width() - width) * 0.5f, (screenFrame.Height() - height) * 0.5f);
+
+	SetSizeLimits(width, 10000, height, 10000);
+}
+
+void GrepWindow::LoadPrefs()
+{
+	Lock();
+
+	(void)fModel->LoadPrefs();
+
+	fRecurseDirsItem->SetMarked(fModel->fRecurseDirs);
+	fRecurseLinksItem->SetMarked(fModel->fRecurseLinks);
+	fSkipDotDirsItem->SetMarked(fModel->fSkipDotDirs);
+	fCaseSensitiveItem->SetMarked(fModel->fCaseSensitive);
+	fEscapeTextItem->SetMarked(fModel->fEscapeText);
+	fTextOnlyItem->SetMarked(fModel->fTextOnly);
+	fInvokePeItem->SetMarked(fModel->fInvokePe);
+	fShowLinesCheckbox->SetValue(fModel->fShowContents ? B_CONTROL_ON : B_CONTROL_OFF);
+	fShowLinesItem->SetMarked(fModel->fShowContents);
+
+	switch (fModel->fEncoding) {
+	case 0:
+		fUTF8Item->SetMarked(true);
+		break;
+	case kShiftJISConversion:
+		fShiftJISItem->SetMarked(true);
+		break;
+	case kEUCConversion:
+		fEUCItem->SetMarked(true);
+		break;
+	case kJISConversion:
+		fJISItem->SetMarked(true);
+		break;
+	default:
+		printf("Woops. Bad fModel->fEncoding value.\n");
+		fflush(stdout);
+		break;
+	}
+
+	MoveTo(fModel->fFrame.left, fModel->fFrame.top);
+	ResizeTo(fModel->fFrame.Width(), fModel->fFrame.Height());
+
+	Unlock();
+}
+
+status_t GrepWindow::SavePrefs()
+{
+	return fModel->SavePrefs();
+}
+
+void GrepWindow::TileIfMultipleWindows()
+{
+	if (be_app != nullptr && be_app->Lock()) {
+		int32 windowCount = be_app->CountWindows();
+		be_app->Unlock();
+		if (windowCount > 1)
+			MoveBy(20, 20);
+	}
+
+	BRect screenFrame = BScreen(this).Frame();
+	BRect frame = Frame();
+	if (screenFrame.right < frame.left || screenFrame.bottom < frame.top ||
+	    screenFrame.left > frame.right || screenFrame.top > frame.bottom) {
+		MoveTo(50, 50);
+	}
+}
+
+void GrepWindow::FrameMoved(BPoint newPosition)
+{
+	BWindow::FrameMoved(newPosition);
+	fModel->fFrame = Frame();
+	(void)SavePrefs();
+}
+
+void GrepWindow::FrameResized(float newWidth, float newHeight)
+{
+	BWindow::FrameResized(newWidth, newHeight);
+	fModel->fFrame = Frame();
+	(void)SavePrefs();
+}
+
+void GrepWindow::MenusBeginning()
+{
+	fModel->FillHistoryMenu(fHistoryMenu);
+	BWindow::MenusBeginning();
+}
+
+void GrepWindow::MenusEnded()
+{
+	for (int32 i = fHistoryMenu->CountItems() - 1; i >= 0; i--)
+		delete fHistoryMenu->RemoveItem(i);
+	BWindow::MenusEnded();
+}
+
+void GrepWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case MSG_ENCODING_UTF8:
+		fModel->fEncoding = 0;
+		break;
+	case kShiftJISConversion:
+	case kEUCConversion:
+	case kJISConversion:
+		fModel->fEncoding = message->what;
+		break;
+	case MSG_START_CANCEL:
+		OnStartCancel();
+		break;
+	case MSG_RECURSE_LINKS:
+		OnRecurseLinks();
+		break;
+	case MSG_RECURSE_DIRS:
+		OnRecurseDirs();
+		break;
+	case MSG_SKIP_DOT_DIRS:
+		OnSkipDotDirs();
+		break;
+	case MSG_CASE_SENSITIVE:
+		OnCaseSensitive();
+		break;
+	case MSG_ESCAPE_TEXT:
+		OnEscapeText();
+		break;
+	case MSG_TEXT_ONLY:
+		OnTextOnly();
+		break;
+	case MSG_INVOKE_PE:
+		OnInvokePe();
+		break;
+	case MSG_MENU_SHOW_LINES:
+		OnMenuShowLines();
+		break;
+	case MSG_CHECKBOX_SHOW_LINES:
+		OnCheckboxShowLines();
+		break;
+	case MSG_SEARCH_TEXT:
+		OnSearchText();
+		break;
+	case MSG_INVOKE_ITEM:
+	case MSG_OPEN_SELECTION:
+		OnInvokeItem();
+		break;
+	case MSG_SELECT_HISTORY:
+		OnHistoryItem(message);
+		break;
+	case MSG_REPORT_FILE_NAME:
+		OnReportFileName(message);
+		break;
+	case MSG_REPORT_RESULT:
+		OnReportResult(message);
+		break;
+	case MSG_REPORT_ERROR:
+		OnReportError(message);
+		break;
+	case MSG_SEARCH_FINISHED:
+		OnSearchFinished();
+		break;
+	case MSG_NEW_WINDOW:
+		OnNewWindow();
+		break;
+	case MSG_OPEN_PANEL:
+		OnOpenPanel();
+		break;
+	case MSG_REFS_RECEIVED:
+		OnRefsReceived(message);
+		break;
+	case MSG_QUIT_NOW:
+		OnQuitNow();
+		break;
+	case MSG_TRIM_SELECTION:
+		OnTrimSelection();
+		break;
+	case MSG_COPY_TEXT:
+		OnCopyText();
+		break;
+	case MSG_SELECT_IN_TRACKER:
+		OnSelectInTracker();
+		break;
+	case MSG_SELECT_ALL:
+		OnSelectAll(message);
+		break;
+	case B_SIMPLE_DATA:
+		OnFileDrop(message);
+		break;
+	case B_ABOUT_REQUESTED:
+		OnAboutRequested();
+		break;
+	case B_CANCEL:
+		OnOpenPanelCancel();
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
+	}
+}
+
+void GrepWindow::OnNewWindow()
+{
+	BMessage message(fModel->fSelectedFiles);
+	message.AddRef("dir_ref", &fModel->fDirectory);
+	new GrepWindow(&message);
+}
+
+void GrepWindow::OnQuitNow()
+{
+	if (be_app == nullptr || !be_app->Lock())
+		return;
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	be_app->Unlock();
+}
+
+void GrepWindow::Quit()
+{
+	(void)SavePrefs();
+	if (be_app == nullptr || !be_app->Lock())
+		return;
+	be_app->PostMessage(MSG_TRY_QUIT);
+	be_app->Unlock();
+	BWindow::Quit();
+}
+
+// Running a search and showing its results.
+
+void GrepWindow::OnStartCancel()
+{
+	switch (fModel->fState) {
+	case STATE_IDLE: {
+		fSearchResults->MakeEmptyAndDeleteItems();
+		if (fSearch->TextView()->TextLength() == 0)
+			return;
+
+		fModel->fState = STATE_SEARCH;
+		fModel->AddToHistory(fSearch->Text());
+
+		// The field shows file names during the run; they must not count as typing.
+		fSearch->SetModificationMessage(nullptr);
+
+		fFileMenu->SetEnabled(false);
+		fActionMenu->SetEnabled(false);
+		fPreferencesMenu->SetEnabled(false);
+		fHistoryMenu->SetEnabled(false);
+		fEncodingMenu->SetEnabled(false);
+		fSearch->SetEnabled(false);
+
+		fButton->MakeFocus(true);
+		fButton->SetLabel("Cancel");
+		fSearchItem->SetEnabled(false);
+
+		fOldPattern = fSearch->Text();
+		fGrepper = new Grepper(fOldPattern.String(), fModel);
+		fGrepper->Start();
+		break;
+	}
+	case STATE_SEARCH:
+		fModel->fState = STATE_CANCEL;
+		fGrepper->Cancel();
+		break;
+	case STATE_CANCEL:
+	default:
+		break;
+	}
+}
+
+void GrepWindow::OnReportFileName(BMessage* message)
+{
+	const char* fileName = nullptr;
+	if (message->FindString("filename", &fileName) == B_OK)
+		fSearch->SetText(fileName);
+}
+
+void GrepWindow::OnReportResult(BMessage* message)
+{
+	entry_ref ref;
+	if (message->FindRef("ref", &ref) != B_OK)
+		return;
+
+	ResultItem* fileItem = new ResultItem(ref);
+	fSearchResults->AddItem(fileItem);
+	fileItem->SetExpanded(fModel->fShowContents);
+
+	type_code type;
+	int32 count = 0;
+	if (message->GetInfo("text", &type, &count) != B_OK)
+		return;
+
+	// The file row is the last row of the list, so rows appended at level 1 land directly
+	// under it, in grep's order. Appending keeps a file with a million lines linear, where
+	// inserting each line as the first sub-row would move every row added before it.
+	for (int32 index = 0; index < count; index++) {
+		const char* text = nullptr;
+		if (message->FindString("text", index, &text) != B_OK)
+			continue;
+		fSearchResults->AddItem(new BStringItem(printable_line(text).c_str(), 1));
+	}
+}
+
+void GrepWindow::OnReportError(BMessage* message)
+{
+	const char* error = nullptr;
+	if (message->FindString("error", &error) != B_OK)
+		return;
+	fSearchResults->AddItem(new BStringItem(error));
+}
+
+void GrepWindow::OnSearchFinished()
+{
+	fModel->fState = STATE_IDLE;
+
+	// After posting this message the worker touches nothing of its object.
+	delete fGrepper;
+	fGrepper = nullptr;
+
+	fFileMenu->SetEnabled(true);
+	fActionMenu->SetEnabled(true);
+	fPreferencesMenu->SetEnabled(true);
+	fHistoryMenu->SetEnabled(true);
+	fEncodingMenu->SetEnabled(true);
+
+	fButton->SetLabel("Search");
+	fButton->SetEnabled(true);
+	fSearchItem->SetEnabled(true);
+
+	fSearch->SetEnabled(true);
+	fSearch->MakeFocus(true);
+	fSearch->SetText(fOldPattern.String());
+	fSearch->TextView()->SelectAll();
+	fSearch->SetModificationMessage(new BMessage(MSG_SEARCH_TEXT));
+}
+
+void GrepWindow::OnCheckboxShowLines()
+{
+	fModel->fShowContents = !fModel->fShowContents;
+	fShowLinesItem->SetMarked(!fShowLinesItem->IsMarked());
+
+	int32 count = fSearchResults->FullListCountItems();
+	for (int32 index = 0; index < count; index++) {
+		BListItem* item = fSearchResults->FullListItemAt(index);
+		if (item == nullptr || item->OutlineLevel() != 0)
+			continue;
+		if (fModel->fShowContents && !item->IsExpanded())
+			fSearchResults->Expand(item);
+		else if (!fModel->fShowContents && item->IsExpanded())
+			fSearchResults->Collapse(item);
+	}
+	fSearchResults->Invalidate();
+
+	(void)fModel->SavePrefs();
+}
+
+void GrepWindow::OnMenuShowLines()
+{
+	fShowLinesCheckbox->SetValue(fShowLinesCheckbox->Value() == B_CONTROL_OFF ? B_CONTROL_ON
+	                                                                          : B_CONTROL_OFF);
+	OnCheckboxShowLines();
+}
+
+// Options, history, targets and the About box.
+
+void GrepWindow::ToggleOption(bool* flag, BMenuItem* item)
+{
+	*flag = !*flag;
+	item->SetMarked(*flag);
+	(void)fModel->SavePrefs();
+}
+
+void GrepWindow::OnRecurseLinks()
+{
+	ToggleOption(&fModel->fRecurseLinks, fRecurseLinksItem);
+}
+
+void GrepWindow::OnRecurseDirs()
+{
+	ToggleOption(&fModel->fRecurseDirs, fRecurseDirsItem);
+}
+
+void GrepWindow::OnSkipDotDirs()
+{
+	ToggleOption(&fModel->fSkipDotDirs, fSkipDotDirsItem);
+}
+
+void GrepWindow::OnCaseSensitive()
+{
+	ToggleOption(&fModel->fCaseSensitive, fCaseSensitiveItem);
+}
+
+void GrepWindow::OnEscapeText()
+{
+	ToggleOption(&fModel->fEscapeText, fEscapeTextItem);
+}
+
+void GrepWindow::OnTextOnly()
+{
+	ToggleOption(&fModel->fTextOnly, fTextOnlyItem);
+}
+
+void GrepWindow::OnInvokePe()
+{
+	ToggleOption(&fModel->fInvokePe, fInvokePeItem);
+}
+
+void GrepWindow::OnSearchText()
+{
+	fButton->SetEnabled(fSearch->TextView()->TextLength() != 0);
+	fSearchItem->SetEnabled(fSearch->TextView()->TextLength() != 0);
+}
+
+void GrepWindow::OnHistoryItem(BMessage* message)
+{
+	const char* text = nullptr;
+	if (message->FindString("text", &text) != B_OK)
+		return;
+	fSearch->SetText(text);
+}
+
+void GrepWindow::SetTargetFrom(BMessage* message)
+{
+	// The worker reads the target while a search runs; it may not change under it.
+	if (fModel->fState != STATE_IDLE)
+		return;
+
+	entry_ref directory;
+	InitRefsReceived(&directory, message);
+	fModel->fDirectory = directory;
+	fModel->fSelectedFiles.MakeEmpty();
+	fModel->fSelectedFiles = *message;
+
+	fSearchResults->MakeEmptyAndDeleteItems();
+	SetWindowTitle();
+}
+
+void GrepWindow::OnFileDrop(BMessage* message)
+{
+	SetTargetFrom(message);
+}
+
+void GrepWindow::OnRefsReceived(BMessage* message)
+{
+	SetTargetFrom(message);
+}
+
+void GrepWindow::OnOpenPanel()
+{
+	if (fFilePanel != nullptr)
+		return;
+
+	entry_ref directory;
+	if (get_ref_for_path(fModel->fFilePanelPath.String(), &directory) != B_OK)
+		return;
+
+	BMessenger messenger(this);
+	BMessage message(MSG_REFS_RECEIVED);
+	fFilePanel = new BFilePanel(B_OPEN_PANEL, &messenger, &directory,
+	                            B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, &message,
+	                            nullptr, true, true);
+	fFilePanel->Show();
+}
+
+void GrepWindow::OnOpenPanelCancel()
+{
+	if (fFilePanel == nullptr)
+		return;
+
+	entry_ref directory;
+	fFilePanel->GetPanelDirectory(&directory);
+	BPath path(&directory);
+	fModel->fFilePanelPath = path.Path() != nullptr ? path.Path() : "";
+
+	delete fFilePanel;
+	fFilePanel = nullptr;
+}
+
+BAlert* GrepWindow::CreateAboutAlert(const char* version, const char* executablePath)
+{
+	Credits credits;
+	(void)credits.SetToShipped(executablePath);
+	BString text = credits.AboutText(version);
+
+	BAlert* alert = new BAlert("Rummixfinder", text.String(), "Okay", nullptr, nullptr,
+	                           B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	BTextView* textView = alert->TextView();
+	textView->SetStylable(true);
+	BFont font;
+	textView->GetFont(&font);
+	font.SetSize(font.Size() * 1.5f);
+	font.SetFace(B_BOLD_FACE);
+	textView->SetFontAndColor(0, kAboutBoldBytes, &font, B_FONT_ALL, nullptr);
+	return alert;
+}
+
+void GrepWindow::OnAboutRequested()
+{
+	BString version;
+	BString executablePath;
+	if (be_app != nullptr && be_app->Lock()) {
+		app_info info;
+		if (be_app->GetAppInfo(&info) == B_OK) {
+			BPath path(&info.ref);
+			executablePath = path.Path() != nullptr ? path.Path() : "";
+			BFile file(&info.ref, B_READ_ONLY);
+			BAppFileInfo appFileInfo;
+			version_info versionInfo;
+			if (appFileInfo.SetTo(&file) == B_OK &&
+			    appFileInfo.GetVersionInfo(&versionInfo, B_APP_VERSION_KIND) == B_OK) {
+				version << versionInfo.major << "." << versionInfo.middle;
+			}
+		}
+		be_app->Unlock();
+	}
+
+	(void)CreateAboutAlert(version.String(), executablePath.String())->Go(nullptr);
+}
+
+// The result actions.
+
+void GrepWindow::OnInvokeItem()
+{
+}
+
+void GrepWindow::OnTrimSelection()
+{
+}
+
+void GrepWindow::OnCopyText()
+{
+}
+
+void GrepWindow::OnSelectInTracker()
+{
+}
+
+void GrepWindow::OnSelectAll(BMessage* /*message*/)
+{
+}

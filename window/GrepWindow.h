@@ -1,0 +1,133 @@
+#pragma once
+
+// GrepWindow: the search window. It owns one Model (options, target, frame, history access),
+// the running search worker until that has finished, and its open file panel; it builds its
+// menus and views, turns the worker's reports into rows of its results list, and handles every
+// command of its menus and controls. Created by the application or by another window in the
+// creating thread; from the end of its constructor on, all its handlers run in its own thread
+// with the window locked.
+
+#include "platform/interface/Window.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/support/String.h"
+
+class BAlert;
+class BButton;
+class BCheckBox;
+class BFilePanel;
+class BList;
+class BMenu;
+class BMenuBar;
+class BMenuItem;
+class BTextControl;
+class GrepListView;
+class Grepper;
+class Model;
+
+class GrepWindow : public BWindow {
+public:
+	// Builds and shows a window whose target comes from the message ("refs", "dir_ref"); the
+	// message may be emptied on the way.
+	explicit GrepWindow(BMessage* message);
+	~GrepWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	void Quit() override;
+	void FrameMoved(BPoint newPosition) override;
+	void FrameResized(float newWidth, float newHeight) override;
+	void MenusBeginning() override;
+	void MenusEnded() override;
+
+	// The About box for a version text ("5.1", or "" when unknown), crediting the names of the
+	// credits file shipped beside the executable: a stylable alert whose first 16 bytes are
+	// bold at one and a half times the size. Not shown yet.
+	static BAlert* CreateAboutAlert(const char* version, const char* executablePath);
+
+	// For tests and the benchmarks: what the window works on. Window locked.
+	Model* WindowModel() const { return fModel; }
+	Grepper* Worker() const { return fGrepper; }
+	BFilePanel* FilePanel() const { return fFilePanel; }
+
+private:
+	void InitRefsReceived(entry_ref* directory, BMessage* message);
+	void SetWindowTitle();
+	void CreateMenus();
+	void CreateViews();
+	void LayoutViews();
+	void LoadPrefs();
+	status_t SavePrefs();
+	void TileIfMultipleWindows();
+
+	void OnStartCancel();
+	void OnRecurseLinks();
+	void OnRecurseDirs();
+	void OnSkipDotDirs();
+	void OnCaseSensitive();
+	void OnEscapeText();
+	void OnTextOnly();
+	void OnInvokePe();
+	void OnMenuShowLines();
+	void OnCheckboxShowLines();
+	void OnSearchText();
+	void OnInvokeItem();
+	void OnHistoryItem(BMessage* message);
+	void OnReportFileName(BMessage* message);
+	void OnReportResult(BMessage* message);
+	void OnReportError(BMessage* message);
+	void OnSearchFinished();
+	void OnNewWindow();
+	void OnOpenPanel();
+	void OnRefsReceived(BMessage* message);
+	void OnQuitNow();
+	void OnTrimSelection();
+	void OnCopyText();
+	void OnSelectInTracker();
+	void OnSelectAll(BMessage* message);
+	void OnFileDrop(BMessage* message);
+	void OnAboutRequested();
+	void OnOpenPanelCancel();
+
+	// The option toggles share one shape: flip the flag, show it, save.
+	void ToggleOption(bool* flag, BMenuItem* item);
+	// Drops and panel choices share one shape: a new target, an empty list, a new title.
+	void SetTargetFrom(BMessage* message);
+
+	BTextControl* fSearch;
+	GrepListView* fSearchResults;
+	BMenuBar* fMenuBar;
+	BMenu* fFileMenu;
+	BMenuItem* fNewWindowItem;
+	BMenuItem* fOpenPanelItem;
+	BMenuItem* fCloseItem;
+	BMenuItem* fAboutItem;
+	BMenuItem* fQuitItem;
+	BMenu* fActionMenu;
+	BMenuItem* fSelectAllItem;
+	BMenuItem* fSearchItem;
+	BMenuItem* fTrimSelectionItem;
+	BMenuItem* fCopyTextItem;
+	BMenuItem* fSelectInTrackerItem;
+	BMenuItem* fOpenSelectionItem;
+	BMenu* fPreferencesMenu;
+	BMenuItem* fRecurseLinksItem;
+	BMenuItem* fRecurseDirsItem;
+	BMenuItem* fSkipDotDirsItem;
+	BMenuItem* fCaseSensitiveItem;
+	BMenuItem* fEscapeTextItem;
+	BMenuItem* fTextOnlyItem;
+	BMenuItem* fInvokePeItem;
+	BMenuItem* fShowLinesItem;
+	BMenu* fHistoryMenu;
+	BMenu* fEncodingMenu;
+	BMenuItem* fUTF8Item;
+	BMenuItem* fShiftJISItem;
+	BMenuItem* fEUCItem;
+	BMenuItem* fJISItem;
+	BCheckBox* fShowLinesCheckbox;
+	BButton* fButton;
+
+	Grepper* fGrepper;
+	BString fOldPattern;
+	Model* fModel;
+	BFilePanel* fFilePanel;
+};

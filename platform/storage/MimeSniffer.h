@@ -16,7 +16,7 @@
 class MimeSniffer {
 public:
 	// Bytes of a file that the quick form looks at.
-	static constexpr size_t kQuickBytes = 64 * 1024;
+	static constexpr size_t kQuickBytes = 8 * 1024;
 
 	// The type of the open file fd, from its start; the file's position is left alone.
 	[[nodiscard]] static status_t QuickType(int fd, std::string* type);

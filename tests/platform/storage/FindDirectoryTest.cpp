@@ -108,7 +108,7 @@ TEST_F(FindDirectoryTest, CreatesOnRequestOnly)
 	MakeFile("blocker");
 	ScopedEnv blocked("XDG_CONFIG_HOME", At("blocker").c_str());
 	EXPECT_NE(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true), B_OK);
-	EXPECT_EQ(find_directory(directory_which(12345), &path), B_BAD_VALUE);
+	EXPECT_EQ(find_directory(directory_which(1), &path), B_BAD_VALUE);
 	EXPECT_EQ(find_directory(B_USER_DIRECTORY, nullptr), B_BAD_VALUE);
 }
 

@@ -1,0 +1,242 @@
+#include "model/Model.h"
+
+#include <cstring>
+
+#include "platform/storage/File.h"
+#include "platform/storage/Path.h"
+#include "platform/support/ByteOrder.h"
+#include "platform/support/TypeConstants.h"
+
+namespace {
+
+const char kSettingsFileName[] = "RummixfinderSettings";
+// Where the file panel starts when the home folder cannot be found: a folder that always exists.
+const char kFallbackPanelPath[] = "/";
+
+constexpr int32 kSettingsVersion = 2;
+constexpr size_t kFrameSize = 16;
+// The longest file-panel path read back: a full path and its terminator, plus one byte.
+constexpr size_t kPanelPathLimit = B_PATH_NAME_LENGTH + 1;
+constexpr int32 kHistoryLimit = 20;
+
+struct BoolSetting {
+	const char* name;
+	bool Model::*member;
+};
+
+// The options in the order they are stored in.
+const BoolSetting kBoolSettings[] = {
+    {"RecurseDirs", &Model::fRecurseDirs}, {"RecurseLinks", &Model::fRecurseLinks},
+    {"SkipDotDirs", &Model::fSkipDotDirs}, {"CaseSensitive", &Model::fCaseSensitive},
+    {"EscapeText", &Model::fEscapeText},   {"TextOnly", &Model::fTextOnly},
+    {"InvokePe", &Model::fInvokePe},       {"ShowContents", &Model::fShowContents},
+};
+
+// Reads up to four bytes as a little-endian integer; the bytes not read count as 0.
+ssize_t read_int32(BFile* file, const char* name, uint32* value)
+{
+	uint8 bytes[4] = {0, 0, 0, 0};
+	ssize_t read = file->ReadAttr(name, B_INT32_TYPE, 0, bytes, sizeof(bytes));
+	if (read > 0)
+		*value = read_le32(bytes);
+	return read;
+}
+
+void write_int32(BFile* file, const char* name, uint32 value)
+{
+	uint8 bytes[4];
+	write_le32(bytes, value);
+	// A failed write leaves that one attribute as it was; the others are still written.
+	(void)file->WriteAttr(name, B_INT32_TYPE, 0, bytes, sizeof(bytes));
+}
+
+void frame_to_bytes(const BRect& frame, uint8* bytes)
+{
+	write_lefloat(bytes, frame.left);
+	write_lefloat(bytes + 4, frame.top);
+	write_lefloat(bytes + 8, frame.right);
+	write_lefloat(bytes + 12, frame.bottom);
+}
+
+BRect frame_from_bytes(const uint8* bytes)
+{
+	return BRect(read_lefloat(bytes), read_lefloat(bytes + 4), read_lefloat(bytes + 8),
+	             read_lefloat(bytes + 12));
+}
+
+} // namespace
+
+Model::Model()
+    : fRecurseDirs(true), fRecurseLinks(false), fSkipDotDirs(true), fCaseSensitive(false),
+      fEscapeText(true), fTextOnly(true), fInvokePe(false), fShowContents(false),
+      fFrame(100, 100, 500, 400), fTarget(nullptr), fState(STATE_IDLE), fEncoding(0)
+{
+	BPath home;
+	if (find_directory(B_USER_DIRECTORY, &home, false) == B_OK && home.Path() != nullptr)
+		fFilePanelPath = home.Path();
+	else
+		fFilePanelPath = kFallbackPanelPath;
+}
+
+status_t Model::OpenFile(BFile* file, const char* /*name*/, uint32 openMode, directory_which which,
+                         BVolume* volume) const
+{
+	if (file == nullptr)
+		return B_ERROR;
+	BPath path;
+	status_t status = find_directory(which, &path, true, volume);
+	if (status != B_OK)
+		return status;
+	// Every caller means the settings file; no other name can be opened through here.
+	status = path.Append(kSettingsFileName);
+	if (status != B_OK)
+		return status;
+	status = file->SetTo(path.Path(), openMode);
+	if (status != B_OK)
+		return status;
+	return file->InitCheck();
+}
+
+status_t Model::LoadPrefs()
+{
+	BFile file;
+	status_t status = OpenFile(&file, kSettingsFileName, B_READ_ONLY);
+	if (status != B_OK)
+		return status;
+	// Another window is loading or saving: leave everything as it is.
+	status = file.Lock();
+	if (status != B_OK)
+		return status;
+
+	for (const BoolSetting& setting : kBoolSettings) {
+		uint32 value = 0;
+		if (read_int32(&file, setting.name, &value) > 0)
+			this->*setting.member = value != 0;
+	}
+
+	char path[kPanelPathLimit + 1];
+	ssize_t read = file.ReadAttr("FilePanelPath", B_STRING_TYPE, 0, path, kPanelPathLimit);
+	if (read > 0) {
+		path[read] = '\0';
+		fFilePanelPath = path;
+	}
+
+	// The bytes read replace the frame's stored form from its start; a missing attribute
+	// changes nothing.
+	uint8 frame[kFrameSize];
+	frame_to_bytes(fFrame, frame);
+	if (file.ReadAttr("WindowFrame", B_RECT_TYPE, 0, frame, sizeof(frame)) > 0)
+		fFrame = frame_from_bytes(frame);
+
+	uint32 encoding = 0;
+	if (read_int32(&file, "Encoding", &encoding) > 0)
+		fEncoding = encoding;
+
+	(void)file.Unlock(); // closing the file would release it as well
+	return B_OK;
+}
+
+status_t Model::SavePrefs()
+{
+	BFile file;
+	// Never erase: the data of the file is the search history.
+	status_t status = OpenFile(&file, kSettingsFileName, B_WRITE_ONLY | B_CREATE_FILE);
+	if (status != B_OK)
+		return status;
+	status = file.Lock();
+	if (status != B_OK)
+		return status;
+
+	write_int32(&file, "Version", kSettingsVersion);
+	for (const BoolSetting& setting : kBoolSettings)
+		write_int32(&file, setting.name, this->*setting.member ? 1 : 0);
+
+	uint8 frame[kFrameSize];
+	frame_to_bytes(fFrame, frame);
+	(void)file.WriteAttr("WindowFrame", B_RECT_TYPE, 0, frame, sizeof(frame));
+	(void)file.WriteAttr("FilePanelPath", B_STRING_TYPE, 0, fFilePanelPath.String(),
+	                     size_t(fFilePanelPath.Length()) + 1);
+	write_int32(&file, "Encoding", fEncoding);
+
+	(void)file.Sync(); // the settings are kept even if flushing fails
+	(void)file.Unlock();
+	return B_OK;
+}
+
+BList* Model::LoadHistory() const
+{
+	BList* items = new BList(kHistoryLimit);
+	BFile file;
+	if (OpenFile(&file, kSettingsFileName, B_READ_ONLY) != B_OK)
+		return items;
+	if (file.Lock() != B_OK)
+		return items;
+	BMessage stored;
+	if (stored.Unflatten(&file) != B_OK)
+		return items;
+	(void)file.Unlock();
+
+	const char* text;
+	for (int32 index = 0; stored.FindString("string", index, &text) == B_OK; index++)
+		items->AddItem(new BString(text));
+	return items;
+}
+
+status_t Model::SaveHistory(const BList* items) const
+{
+	if (items == nullptr)
+		return B_BAD_VALUE;
+	BFile file;
+	status_t status = OpenFile(&file, kSettingsFileName, B_WRITE_ONLY | B_CREATE_FILE);
+	if (status != B_OK)
+		return status;
+	status = file.Lock();
+	if (status != B_OK)
+		return status;
+
+	BMessage stored;
+	for (int32 index = 0; index < items->CountItems(); index++) {
+		const BString* text = static_cast<const BString*>(items->ItemAt(index));
+		(void)stored.AddString("string", text != nullptr ? text->String() : "");
+	}
+	// The file is positioned at 0 after opening. Cutting it to the message's size drops what a
+	// longer earlier history left behind.
+	(void)stored.Flatten(&file);
+	(void)file.SetSize(stored.FlattenedSize());
+
+	(void)file.Sync();
+	(void)file.Unlock();
+	return B_OK;
+}
+
+void Model::AddToHistory(const char* text)
+{
+	if (text == nullptr)
+		return;
+	BList* items = LoadHistory();
+	for (int32 index = 0; index < items->CountItems(); index++) {
+		BString* stored = static_cast<BString*>(items->ItemAt(index));
+		if (stored != nullptr && strcmp(stored->String(), text) == 0) {
+			items->RemoveItem(index);
+			delete stored;
+			break;
+		}
+	}
+	// Only a history at exactly the limit loses its oldest text; a longer one written by
+	// something else is kept whole.
+	if (items->CountItems() == kHistoryLimit)
+		delete static_cast<BString*>(items->RemoveItem(int32(0)));
+	items->AddItem(new BString(text));
+
+	(void)SaveHistory(items); // a history that cannot be saved is not worth a complaint
+	FreeHistory(items);
+}
+
+void Model::FreeHistory(BList* items) const
+{
+	if (items == nullptr)
+		return;
+	for (int32 index = items->CountItems() - 1; index >= 0; index--)
+		delete static_cast<BString*>(items->RemoveItem(index));
+	delete items;
+}

@@ -1,0 +1,23 @@
+// The History menu's items, kept apart from the rest of the model so that the model builds
+// without the interface kit.
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "platform/interface/Menu.h"
+#include "platform/interface/MenuItem.h"
+
+void Model::FillHistoryMenu(BMenu* menu) const
+{
+	if (menu == nullptr)
+		return;
+	BList* items = LoadHistory();
+	// Newest first.
+	for (int32 index = items->CountItems() - 1; index >= 0; index--) {
+		const BString* text = static_cast<const BString*>(items->ItemAt(index));
+		const char* label = text != nullptr ? text->String() : "";
+		BMessage* message = new BMessage(MSG_SELECT_HISTORY);
+		(void)message->AddString("text", label);
+		menu->AddItem(new BMenuItem(label, message));
+	}
+	FreeHistory(items);
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+// A private home and settings folder for one test, with access to the raw stored form of the
+// settings file: its extended attributes (4-byte little-endian type code, then the value's
+// bytes) and its data. Parameterised on the attribute store: false keeps attributes in
+// extended attributes, true in the store beside the file that stands in where a file system
+// has none.
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/Model.h"
+#include "platform/storage/File.h"
+#include "platform/storage/Node.h"
+#include "platform/support/ByteOrder.h"
+#include "platform/support/TypeConstants.h"
+
+struct RawAttr {
+	type_code type;
+	std::string bytes;
+};
+
+inline std::string le32(uint32 value)
+{
+	uint8 bytes[4];
+	write_le32(bytes, value);
+	return std::string(reinterpret_cast<const char*>(bytes), 4);
+}
+
+inline std::string lefloats(float a, float b, float c, float d)
+{
+	std::string bytes;
+	for (float value : {a, b, c, d}) {
+		uint8 piece[4];
+		write_lefloat(piece, value);
+		bytes.append(reinterpret_cast<const char*>(piece), 4);
+	}
+	return bytes;
+}
+
+class ModelFixture : public ::testing::TestWithParam<bool> {
+protected:
+	void SetUp() override
+	{
+		const char* base = getenv("TMPDIR");
+		std::string pattern =
+		    std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/model-test-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+		fRoot = pattern;
+		fHome = fRoot + "/home";
+		ASSERT_EQ(mkdir(fHome.c_str(), 0700), 0);
+		ASSERT_EQ(mkdir((fRoot + "/run").c_str(), 0700), 0);
+		SetEnv("HOME", fHome);
+		SetEnv("XDG_RUNTIME_DIR", fRoot + "/run");
+		SetEnv("XDG_CONFIG_HOME", "");
+		UseConfigFolder("config");
+
+		set_attribute_fallback_for_testing(UseStore());
+		if (!UseStore() && !FileSystemHasXattrs())
+			GTEST_SKIP() << "the test folder's file system has no user extended attributes";
+	}
+
+	void TearDown() override
+	{
+		set_attribute_fallback_for_testing(false);
+		for (auto& [name, value] : fSavedEnv) {
+			if (value)
+				setenv(name.c_str(), value->c_str(), 1);
+			else
+				unsetenv(name.c_str());
+		}
+		if (!fRoot.empty())
+			nftw(fRoot.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+	}
+
+	bool UseStore() const { return GetParam(); }
+
+	// Points the user's settings folder at a fresh, not yet created folder of the test.
+	void UseConfigFolder(const std::string& leaf)
+	{
+		fConfig = fRoot + "/" + leaf;
+		fSettings = fConfig + "/RummixfinderSettings";
+		setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
+	}
+
+	bool SettingsExist() const
+	{
+		struct stat st;
+		return stat(fSettings.c_str(), &st) == 0;
+	}
+
+	// Creates the settings folder and file with the given data, as another program might.
+	void MakeSettings(const std::string& data = "")
+	{
+		mkdir(fConfig.c_str(), 0700);
+		int fd = open(fSettings.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+		close(fd);
+	}
+
+	std::string Data() const
+	{
+		std::string content;
+		int fd = open(fSettings.c_str(), O_RDONLY);
+		if (fd < 0)
+			return "<missing>";
+		char buffer[4096];
+		ssize_t got;
+		while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+			content.append(buffer, size_t(got));
+		close(fd);
+		return content;
+	}
+
+	void WriteRaw(const std::string& name, type_code type, const std::string& bytes)
+	{
+		if (UseStore()) {
+			BNode node(fSettings.c_str());
+			ASSERT_EQ(node.InitCheck(), B_OK);
+			ASSERT_EQ(node.WriteAttr(name.c_str(), type, 0, bytes.data(), bytes.size()),
+			          ssize_t(bytes.size()));
+			return;
+		}
+		std::string value = le32(type) + bytes;
+		ASSERT_EQ(
+		    setxattr(fSettings.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0), 0)
+		    << name;
+	}
+
+	std::optional<RawAttr> ReadRaw(const std::string& name) const
+	{
+		if (UseStore()) {
+			BNode node(fSettings.c_str());
+			attr_info info;
+			if (node.GetAttrInfo(name.c_str(), &info) != B_OK)
+				return std::nullopt;
+			std::string bytes(size_t(info.size), '\0');
+			ssize_t got = node.ReadAttr(name.c_str(), info.type, 0, bytes.data(), bytes.size());
+			if (got != ssize_t(bytes.size()))
+				return std::nullopt;
+			return RawAttr{info.type, bytes};
+		}
+		char value[4096];
+		ssize_t got = getxattr(fSettings.c_str(), ("user." + name).c_str(), value, sizeof(value));
+		if (got < 4)
+			return std::nullopt;
+		return RawAttr{read_le32(reinterpret_cast<const uint8*>(value)),
+		               std::string(value + 4, size_t(got - 4))};
+	}
+
+	std::string fRoot;
+	std::string fHome;
+	std::string fConfig;
+	std::string fSettings;
+
+private:
+	void SetEnv(const std::string& name, const std::string& value)
+	{
+		const char* old = getenv(name.c_str());
+		fSavedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+		setenv(name.c_str(), value.c_str(), 1);
+	}
+
+	bool FileSystemHasXattrs() const
+	{
+		std::string probe = fRoot + "/probe";
+		int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+		if (fd < 0)
+			return false;
+		bool ok = fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
+		close(fd);
+		unlink(probe.c_str());
+		return ok;
+	}
+
+	static int remove_one(const char* path, const struct stat*, int, struct FTW*)
+	{
+		remove(path);
+		return 0;
+	}
+
+	std::vector<std::pair<std::string, std::optional<std::string>>> fSavedEnv;
+};
+
+inline std::string store_name(const ::testing::TestParamInfo<bool>& info)
+{
+	return info.param ? "FallbackStore" : "ExtendedAttributes";
+}

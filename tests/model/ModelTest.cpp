@@ -1,0 +1,237 @@
+#include "tests/model/ModelFixture.h"
+
+#include <functional>
+
+namespace {
+
+class ModelSettingsTest : public ModelFixture {};
+
+void expect_defaults(const Model& model, const std::string& home)
+{
+	EXPECT_TRUE(model.fRecurseDirs);
+	EXPECT_FALSE(model.fRecurseLinks);
+	EXPECT_TRUE(model.fSkipDotDirs);
+	EXPECT_FALSE(model.fCaseSensitive);
+	EXPECT_TRUE(model.fEscapeText);
+	EXPECT_TRUE(model.fTextOnly);
+	EXPECT_FALSE(model.fInvokePe);
+	EXPECT_FALSE(model.fShowContents);
+	EXPECT_EQ(model.fFrame, BRect(100, 100, 500, 400));
+	EXPECT_EQ(model.fEncoding, 0u);
+	EXPECT_EQ(model.fState, int32(STATE_IDLE));
+	EXPECT_EQ(model.fTarget, nullptr);
+	EXPECT_STREQ(model.fFilePanelPath.String(), home.c_str());
+	EXPECT_EQ(model.fDirectory, entry_ref());
+	EXPECT_TRUE(model.fSelectedFiles.IsEmpty());
+	EXPECT_EQ(model.fSelectedFiles.what, 0u);
+}
+
+TEST_P(ModelSettingsTest, KeepsItsDefaultsWithoutASettingsFile)
+{
+	Model model;
+	expect_defaults(model, fHome);
+	EXPECT_NE(model.LoadPrefs(), B_OK);
+	expect_defaults(model, fHome);
+	EXPECT_FALSE(SettingsExist()) << "loading must not create the file";
+}
+
+TEST_P(ModelSettingsTest, SavesTheTwelveAttributesInTheirStoredForm)
+{
+	Model model;
+	model.fRecurseDirs = false;
+	model.fRecurseLinks = true;
+	model.fSkipDotDirs = false;
+	model.fCaseSensitive = true;
+	model.fEscapeText = false;
+	model.fTextOnly = true;
+	model.fInvokePe = true;
+	model.fShowContents = false;
+	model.fFrame = BRect(12.5f, 30, 640, 480.25f);
+	model.fFilePanelPath = "/srv/some folder";
+	model.fEncoding = 13;
+	model.fState = STATE_SEARCH;
+	ASSERT_EQ(model.SavePrefs(), B_OK);
+	ASSERT_TRUE(SettingsExist()) << "the settings folder and file are created";
+
+	const std::string one = le32(1);
+	const std::string zero = le32(0);
+	const struct {
+		const char* name;
+		type_code type;
+		std::string bytes;
+	} expected[] = {
+	    {"Version", 0x4C4F4E47, le32(2)},
+	    {"RecurseDirs", 0x4C4F4E47, zero},
+	    {"RecurseLinks", 0x4C4F4E47, one},
+	    {"SkipDotDirs", 0x4C4F4E47, zero},
+	    {"CaseSensitive", 0x4C4F4E47, one},
+	    {"EscapeText", 0x4C4F4E47, zero},
+	    {"TextOnly", 0x4C4F4E47, one},
+	    {"InvokePe", 0x4C4F4E47, one},
+	    {"ShowContents", 0x4C4F4E47, zero},
+	    {"WindowFrame", 0x52454354, lefloats(12.5f, 30, 640, 480.25f)},
+	    {"FilePanelPath", 0x43535452, std::string("/srv/some folder", 17)},
+	    {"Encoding", 0x4C4F4E47, le32(13)},
+	};
+	for (const auto& attribute : expected) {
+		SCOPED_TRACE(attribute.name);
+		std::optional<RawAttr> raw = ReadRaw(attribute.name);
+		ASSERT_TRUE(raw.has_value());
+		EXPECT_EQ(raw->type, attribute.type);
+		EXPECT_EQ(raw->bytes, attribute.bytes);
+	}
+	EXPECT_FALSE(ReadRaw("State").has_value()) << "the search state is never stored";
+	EXPECT_EQ(Data(), "") << "saving writes no data";
+
+	Model loaded;
+	ASSERT_EQ(loaded.LoadPrefs(), B_OK);
+	EXPECT_FALSE(loaded.fRecurseDirs);
+	EXPECT_TRUE(loaded.fRecurseLinks);
+	EXPECT_FALSE(loaded.fSkipDotDirs);
+	EXPECT_TRUE(loaded.fCaseSensitive);
+	EXPECT_FALSE(loaded.fEscapeText);
+	EXPECT_TRUE(loaded.fTextOnly);
+	EXPECT_TRUE(loaded.fInvokePe);
+	EXPECT_FALSE(loaded.fShowContents);
+	EXPECT_EQ(loaded.fFrame, BRect(12.5f, 30, 640, 480.25f));
+	EXPECT_STREQ(loaded.fFilePanelPath.String(), "/srv/some folder");
+	EXPECT_EQ(loaded.fEncoding, 13u);
+	EXPECT_EQ(loaded.fState, int32(STATE_IDLE));
+}
+
+// One stored attribute, what loading makes of it, and what saving writes back.
+struct LoadCase {
+	const char* name;
+	const char* attribute;
+	type_code type;
+	std::string stored;
+	std::function<void(const Model&)> check;
+	// The attribute's bytes after a save; empty: not looked at.
+	std::string saved;
+};
+
+TEST_P(ModelSettingsTest, LoadsEachStoredFormAndSavesItBack)
+{
+	const std::string longPath = "/" + std::string(1499, 'p');
+	const LoadCase cases[] = {
+	    {"boolean 7 counts as true", "InvokePe", B_INT32_TYPE, le32(7),
+	     [](const Model& m) { EXPECT_TRUE(m.fInvokePe); }, le32(1)},
+	    {"boolean 0 is false", "RecurseDirs", B_INT32_TYPE, le32(0),
+	     [](const Model& m) { EXPECT_FALSE(m.fRecurseDirs); }, le32(0)},
+	    {"negative boolean counts as true", "CaseSensitive", B_INT32_TYPE, le32(0xFFFFFFFF),
+	     [](const Model& m) { EXPECT_TRUE(m.fCaseSensitive); }, le32(1)},
+	    {"short boolean", "ShowContents", B_INT32_TYPE, std::string("\x01", 1),
+	     [](const Model& m) { EXPECT_TRUE(m.fShowContents); }, le32(1)},
+	    {"empty boolean leaves the default", "SkipDotDirs", B_INT32_TYPE, "",
+	     [](const Model& m) { EXPECT_TRUE(m.fSkipDotDirs); }, le32(1)},
+	    {"empty panel path", "FilePanelPath", B_STRING_TYPE, std::string(1, '\0'),
+	     [](const Model& m) { EXPECT_STREQ(m.fFilePanelPath.String(), ""); }, std::string(1, '\0')},
+	    {"panel path without terminator", "FilePanelPath", B_STRING_TYPE, "/data",
+	     [](const Model& m) { EXPECT_STREQ(m.fFilePanelPath.String(), "/data"); },
+	     std::string("/data", 6)},
+	    {"panel path up to its first NUL", "FilePanelPath", B_STRING_TYPE, std::string("/a\0/b", 6),
+	     [](const Model& m) { EXPECT_STREQ(m.fFilePanelPath.String(), "/a"); },
+	     std::string("/a", 3)},
+	    {"over-long panel path keeps its first 1025 bytes", "FilePanelPath", B_STRING_TYPE,
+	     longPath + '\0',
+	     [&longPath](const Model& m) {
+		     EXPECT_EQ(m.fFilePanelPath.Std(), longPath.substr(0, 1025));
+	     },
+	     longPath.substr(0, 1025) + '\0'},
+	    {"frame", "WindowFrame", B_RECT_TYPE, lefloats(-5, 7.5f, 800, 900),
+	     [](const Model& m) { EXPECT_EQ(m.fFrame, BRect(-5, 7.5f, 800, 900)); },
+	     lefloats(-5, 7.5f, 800, 900)},
+	    {"short frame replaces only its first values", "WindowFrame", B_RECT_TYPE,
+	     lefloats(1, 2, 3, 4).substr(0, 8),
+	     [](const Model& m) { EXPECT_EQ(m.fFrame, BRect(1, 2, 500, 400)); },
+	     lefloats(1, 2, 500, 400)},
+	    {"unknown encoding is kept", "Encoding", B_INT32_TYPE, le32(5),
+	     [](const Model& m) { EXPECT_EQ(m.fEncoding, 5u); }, le32(5)},
+	    {"jis encoding", "Encoding", B_INT32_TYPE, le32(13),
+	     [](const Model& m) { EXPECT_EQ(m.fEncoding, 13u); }, le32(13)},
+	    {"other version loads normally", "Version", B_INT32_TYPE, le32(99),
+	     [](const Model& m) { EXPECT_TRUE(m.fRecurseDirs); }, le32(2)},
+	};
+	int number = 0;
+	for (const LoadCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		UseConfigFolder("config-" + std::to_string(number++));
+		MakeSettings();
+		WriteRaw(c.attribute, c.type, c.stored);
+		Model model;
+		ASSERT_EQ(model.LoadPrefs(), B_OK);
+		c.check(model);
+
+		ASSERT_EQ(model.SavePrefs(), B_OK);
+		std::optional<RawAttr> raw = ReadRaw(c.attribute);
+		ASSERT_TRUE(raw.has_value());
+		EXPECT_EQ(raw->bytes, c.saved);
+	}
+}
+
+TEST_P(ModelSettingsTest, LoadsWhatIsStoredAndLeavesTheRest)
+{
+	// Only some attributes, no "Version": the others keep their defaults.
+	MakeSettings();
+	WriteRaw("RecurseLinks", B_INT32_TYPE, le32(1));
+	WriteRaw("TextOnly", B_INT32_TYPE, le32(0));
+	WriteRaw("Encoding", B_INT32_TYPE, le32(11));
+	Model model;
+	model.fFilePanelPath = "/kept";
+	ASSERT_EQ(model.LoadPrefs(), B_OK);
+	EXPECT_TRUE(model.fRecurseLinks);
+	EXPECT_FALSE(model.fTextOnly);
+	EXPECT_EQ(model.fEncoding, 11u);
+	EXPECT_TRUE(model.fRecurseDirs);
+	EXPECT_TRUE(model.fEscapeText);
+	EXPECT_FALSE(model.fShowContents);
+	EXPECT_EQ(model.fFrame, BRect(100, 100, 500, 400));
+	EXPECT_STREQ(model.fFilePanelPath.String(), "/kept");
+}
+
+TEST_P(ModelSettingsTest, SavingLeavesTheHistoryDataUntouched)
+{
+	const std::string history = std::string("any bytes\0\x01\x02 of a history", 26);
+	MakeSettings(history);
+	Model model;
+	model.fShowContents = true;
+	ASSERT_EQ(model.SavePrefs(), B_OK);
+	ASSERT_EQ(model.SavePrefs(), B_OK);
+	EXPECT_EQ(Data(), history);
+	ASSERT_TRUE(ReadRaw("ShowContents").has_value());
+	EXPECT_EQ(ReadRaw("ShowContents")->bytes, le32(1));
+}
+
+TEST_P(ModelSettingsTest, DoesNothingWhileAnotherHolderHasTheLock)
+{
+	MakeSettings();
+	WriteRaw("RecurseDirs", B_INT32_TYPE, le32(0));
+	WriteRaw("Encoding", B_INT32_TYPE, le32(12));
+
+	BFile holder(fSettings.c_str(), B_READ_ONLY);
+	ASSERT_EQ(holder.InitCheck(), B_OK);
+	ASSERT_EQ(holder.Lock(), B_OK);
+
+	Model model;
+	EXPECT_NE(model.LoadPrefs(), B_OK);
+	expect_defaults(model, fHome);
+
+	model.fEncoding = 11;
+	model.fRecurseDirs = true;
+	EXPECT_NE(model.SavePrefs(), B_OK);
+	EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(12));
+	EXPECT_EQ(ReadRaw("RecurseDirs")->bytes, le32(0));
+	EXPECT_FALSE(ReadRaw("Version").has_value()) << "nothing at all is written";
+
+	// Once the holder lets go, both work again.
+	ASSERT_EQ(holder.Unlock(), B_OK);
+	ASSERT_EQ(model.SavePrefs(), B_OK);
+	EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(11));
+	Model other;
+	ASSERT_EQ(other.LoadPrefs(), B_OK);
+	EXPECT_EQ(other.fEncoding, 11u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ModelSettingsTest, ::testing::Bool(), store_name);
+
+} // namespace

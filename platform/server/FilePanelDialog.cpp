@@ -1,0 +1,91 @@
+#include "platform/server/FilePanelDialog.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTreeView>
+
+#include "platform/server/MainThread.h"
+
+FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& title)
+    : fFolders((state.nodeFlavors & B_DIRECTORY_NODE) != 0), fMultiple(state.allowMultipleSelection)
+{
+	MainThread::AssertCurrent("FilePanelDialog");
+	// Only our own dialog lets files and folders be chosen together.
+	setOption(QFileDialog::DontUseNativeDialog, true);
+	setAcceptMode(QFileDialog::AcceptOpen);
+	setWindowTitle(title.isEmpty() ? QStringLiteral("Open") : title);
+	if (fFolders) {
+		setFileMode(QFileDialog::Directory);
+		setOption(QFileDialog::ShowDirsOnly, false);
+	} else {
+		setFileMode(fMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+	}
+	const QAbstractItemView::SelectionMode mode =
+	    fMultiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+	for (const char* name : {"listView", "treeView"}) {
+		if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name)))
+			view->setSelectionMode(mode);
+	}
+	const QString start = QString::fromUtf8(state.directory.String());
+	setDirectory(start.isEmpty() || !QFileInfo(start).isDir() ? QDir::homePath() : start);
+	setModal(false);
+}
+
+FilePanelDialog::~FilePanelDialog() = default;
+
+QStringList FilePanelDialog::SelectedInView() const
+{
+	auto* model = findChild<QFileSystemModel*>();
+	QStringList paths;
+	if (model == nullptr)
+		return paths;
+	for (const char* name : {"listView", "treeView"}) {
+		auto* view = findChild<QAbstractItemView*>(QLatin1String(name));
+		if (view == nullptr || !view->isVisible() || view->selectionModel() == nullptr)
+			continue;
+		for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+			// The views show the model through a proxy when one is set.
+			QModelIndex source = index;
+			if (index.model() != model && proxyModel() != nullptr)
+				source = proxyModel()->mapToSource(index);
+			const QString path = model->filePath(source);
+			if (!path.isEmpty() && !paths.contains(path))
+				paths.append(path);
+		}
+	}
+	return paths;
+}
+
+void FilePanelDialog::accept()
+{
+	QStringList paths = SelectedInView();
+	if (paths.isEmpty()) {
+		// A typed name, relative to the folder shown; with nothing at all, the folder itself.
+		auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+		const QString typed = edit != nullptr ? edit->text().trimmed() : QString();
+		const QString path =
+		    typed.isEmpty() ? directory().absolutePath() : directory().absoluteFilePath(typed);
+		if (!QFileInfo::exists(path))
+			return;
+		if (QFileInfo(path).isDir() && !fFolders && !typed.isEmpty()) {
+			setDirectory(path);
+			return;
+		}
+		paths.append(QFileInfo(path).absoluteFilePath());
+	}
+	if (!fMultiple && paths.size() > 1)
+		paths = paths.mid(0, 1);
+	fChosen = paths;
+	QDialog::accept();
+}
+
+void FilePanelDialog::ChooseForTesting(const QStringList& paths)
+{
+	fChosen = paths;
+	QDialog::accept();
+}

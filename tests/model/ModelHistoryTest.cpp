@@ -50,8 +50,9 @@ protected:
 			texts.push_back(text);
 		type_code type;
 		int32 count = 0;
-		if (message.GetInfo("string", &type, &count) == B_OK)
+		if (message.GetInfo("string", &type, &count) == B_OK) {
 			EXPECT_EQ(type, B_STRING_TYPE);
+		}
 		EXPECT_EQ(size_t(count), texts.size());
 		return texts;
 	}

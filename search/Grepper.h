@@ -1,0 +1,66 @@
+#pragma once
+
+// Grepper: one search run for one search window. In a thread of its own ("GrepperThread") it
+// walks the window's targets, runs the system grep once per file with its output redirected
+// into a private temporary file, and posts what it finds to the Model's target as report
+// messages (MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT, MSG_REPORT_ERROR, MSG_SEARCH_FINISHED).
+// The window's thread creates it, calls Start and Cancel, and destroys it once the worker has
+// reported the end of the run. The worker reads the Model without a lock: the window keeps the
+// options, encoding, targets and target unchanged while a search runs.
+
+#include <atomic>
+
+#include "platform/kernel/OS.h"
+#include "platform/support/List.h"
+
+class BDirectory;
+class BEntry;
+class Model;
+
+class Grepper {
+public:
+	// `pattern` is the search text in UTF-8, as the user typed it.
+	Grepper(const char* pattern, Model* model);
+	virtual ~Grepper();
+
+	Grepper(const Grepper&) = delete;
+	Grepper& operator=(const Grepper&) = delete;
+
+	// Starts the worker. When no thread can be made, the run ends at once: MSG_SEARCH_FINISHED
+	// is posted, so that the window never waits for it in vain.
+	void Start();
+	// Asks the worker to stop before the next file and waits until it has ended.
+	void Cancel();
+
+	// The pattern exactly as it goes into grep's command line, in the search encoding.
+	const char* Pattern() const { return fPattern; }
+	// The worker thread's id; -1 until Start.
+	thread_id Thread() const { return fThreadId; }
+
+private:
+	static status_t SpawnThread(void* data);
+	status_t GrepperThread();
+
+	void SetPattern(const char* text);
+	// Puts a backslash before each of the characters that the shell still treats specially
+	// between double quotes. `path` must have room for twice its length plus the terminator.
+	void EscapeSpecialChars(char* path);
+
+	bool GetNextName(char* path);
+	bool GetNextEntry(BEntry& entry);
+	bool GetTopEntry(BEntry& entry);
+	bool GetSubEntry(BEntry& entry);
+	void ExamineSubdir(BEntry& entry);
+	bool ExamineFile(BEntry& entry, char* path);
+	bool IsOnStack(const BDirectory* dir) const;
+
+	BList fDirectories;
+	BDirectory* fCurrentDir;
+	int32 fCurrentRef;
+	char* fPattern;
+	Model* fModel;
+	thread_id fThreadId;
+	std::atomic<bool> fMustCancel;
+	// Whether the thread still has to be waited for; touched by the window's thread only.
+	bool fMustWait;
+};

@@ -1,0 +1,60 @@
+#include "search/Utf8Strdup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/textencoding/UTF8.h"
+
+namespace {
+
+// Written for a character that the target encoding cannot represent.
+constexpr char kSubstitute = 0x1A;
+
+typedef status_t (*converter)(uint32 encoding, const char* source, int32* sourceLength,
+                              char* destination, int32* destinationLength, int32* state,
+                              char substitute);
+
+char* convert_into_new_string(converter convert, const char* name, uint32 encoding,
+                              const char* text, int32 length, int32 space)
+{
+	if (text == nullptr || length < 0)
+		length = 0;
+	char* work = static_cast<char*>(malloc(size_t(space) + 1));
+	if (work == nullptr)
+		return nullptr;
+
+	int32 consumed = length;
+	int32 written = space;
+	int32 state = 0;
+	// The status tells nothing that the consumed length does not.
+	(void)convert(encoding, text != nullptr ? text : "", &consumed, work, &written, &state,
+	              kSubstitute);
+	if (written < 0 || written > space)
+		written = 0;
+	work[written] = '\0';
+	if (consumed != length) {
+		fprintf(stderr, "%s(%ld, %ld) dst allocate smoalled(%ld)\n", name, long(encoding),
+		        long(length), long(written));
+	}
+
+	char* result = strdup(work);
+	free(work);
+	return result;
+}
+
+} // namespace
+
+char* strdup_to_utf8(uint32 encoding, const char* text, int32 length)
+{
+	int32 space = length > 0 ? 2 * length : 0;
+	return convert_into_new_string(convert_to_utf8, "strdup_to_utf8", encoding, text, length,
+	                               space);
+}
+
+char* strdup_from_utf8(uint32 encoding, const char* text, int32 length)
+{
+	int32 space = length > 0 ? length : 0;
+	return convert_into_new_string(convert_from_utf8, "strdup_from_utf8", encoding, text, length,
+	                               space);
+}

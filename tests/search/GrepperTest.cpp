@@ -1,0 +1,375 @@
+// The worker's run: its reports for files with awkward names, long lines, failures, the thread
+// that cannot start, cancelling, and its temporary files.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "platform/kernel/OS.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/EntryRef.h"
+#include "search/Grepper.h"
+#include "search/SearchPaths.h"
+#include "tests/search/SearchTestSupport.h"
+
+namespace {
+
+struct NameCase {
+	const char* what;
+	std::string leaf;
+	// The leaf as it stands, escaped, in an error text.
+	std::string escaped;
+};
+
+const NameCase kNameCases[] = {
+    {"double quote", "say \"hi\".txt", "say \\\"hi\\\".txt"},
+    {"dollar", "cost $HOME.txt", "cost \\$HOME.txt"},
+    {"backquote", "run `id`.txt", "run \\`id\\`.txt"},
+    {"backslash", "back\\slash.txt", "back\\\\slash.txt"},
+    {"spaces", "two  spaces .txt", "two  spaces .txt"},
+    {"leading dash", "-n", "-n"},
+    {"newline", "new\nline.txt", "new\nline.txt"},
+    {"bytes that are not UTF-8", "latin\xe9\xff.txt", "latin\xe9\xff.txt"},
+    {"everything at once", "\"$`\\ -x", "\\\"\\$\\`\\\\ -x"},
+};
+
+// A path of exactly `length` bytes below `base`, made of nested folders; returns it.
+std::string make_long_path(const TempTree& tree, const std::string& base, size_t length)
+{
+	std::string path = base;
+	while (path.size() + 1 + 200 + 1 + 10 < length) {
+		path += "/" + std::string(200, 'd');
+		EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+	}
+	path += "/";
+	path += std::string(length - path.size(), 'f');
+	(void)tree;
+	return path;
+}
+
+TEST(GrepperTest, ReportsAwkwardNamesPlainAndEscapesThemInErrors)
+{
+	TempTree tree;
+	std::vector<std::string> paths;
+	std::vector<std::string> escapedPaths;
+	for (const NameCase& row : kNameCases) {
+		tree.WriteFile("files/" + row.leaf, "a needle here\n");
+		paths.push_back(tree.Path("files/" + row.leaf));
+		escapedPaths.push_back(tree.Path("files/") + row.escaped);
+	}
+	tree.MakeDir("files/long");
+	std::string longPath = make_long_path(tree, tree.Path("files/long"), 1023);
+	ASSERT_EQ(longPath.size(), 1023u);
+	tree.WriteFile(longPath.substr(tree.Root().size() + 1), "a needle here\n");
+	paths.push_back(longPath);
+	escapedPaths.push_back(longPath);
+
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, paths);
+	std::vector<BMessage> messages = run_search(&model, "needle");
+	EXPECT_EQ(searched_files(messages), paths);
+	EXPECT_EQ(error_texts(messages), std::vector<std::string>());
+	for (const std::string& path : paths) {
+		SCOPED_TRACE(path);
+		EXPECT_EQ(result_texts(messages, path), std::vector<std::string>{"1:a needle here\n"});
+	}
+	// Each result carries the entry of its file.
+	for (const BMessage& message : messages) {
+		if (message.what != MSG_REPORT_RESULT)
+			continue;
+		const char* name = nullptr;
+		ASSERT_EQ(message.FindString("filename", &name), B_OK);
+		entry_ref ref;
+		entry_ref expected;
+		ASSERT_EQ(message.FindRef("ref", &ref), B_OK);
+		ASSERT_EQ(get_ref_for_path(name, &expected), B_OK);
+		EXPECT_EQ(ref, expected) << name;
+	}
+
+	// With grep missing, every file fails, and the error shows the path as escaped.
+	set_grep_path_for_testing(tree.Path("no-grep-here").c_str());
+	messages = run_search(&model, "needle");
+	set_grep_path_for_testing(nullptr);
+	EXPECT_EQ(searched_files(messages), paths);
+	std::vector<std::string> expectedErrors;
+	for (const std::string& escaped : escapedPaths)
+		expectedErrors.push_back(escaped + ": There was a problem running grep.");
+	EXPECT_EQ(error_texts(messages), expectedErrors);
+}
+
+TEST(GrepperTest, SkipsAPathLongerThanThePlatformAllows)
+{
+	TempTree tree;
+	tree.MakeDir("files/long");
+	std::string longPath = make_long_path(tree, tree.Path("files/long"), 1024);
+	tree.WriteFile(longPath.substr(tree.Root().size() + 1), "a needle here\n");
+	tree.WriteFile("files/long/short.txt", "a needle here\n");
+
+	Model model;
+	model.fTextOnly = false;
+	set_folder_target(&model, tree.Path("files/long"));
+	std::vector<BMessage> messages = run_search(&model, "needle");
+	EXPECT_EQ(searched_files(messages),
+	          std::vector<std::string>{tree.Path("files/long/short.txt")});
+}
+
+TEST(GrepperTest, EachFileGetsItsNameThenAtMostOneReport)
+{
+	TempTree tree;
+	std::string longLine(3000, 'x');
+	longLine.replace(2000, 6, "needle");
+	tree.WriteFile("files/long.txt", "first\n" + longLine + "\nneedle again\n");
+	tree.WriteFile("files/none.txt", "nothing here\n");
+	tree.WriteFile("files/no-end.txt", "needle without a line end");
+	tree.MakeDir("files/dir");
+	tree.MakeLink("files/dir-link", "dir");
+
+	Model model;
+	model.fTextOnly = false;
+	model.fRecurseLinks = false;
+	const std::string longFile = tree.Path("files/long.txt");
+	const std::string noneFile = tree.Path("files/none.txt");
+	const std::string noEndFile = tree.Path("files/no-end.txt");
+	const std::string dirLink = tree.Path("files/dir-link");
+	set_selection_target(&model, {longFile, noneFile, dirLink, noEndFile});
+	std::vector<BMessage> messages = run_search(&model, "needle");
+
+	// grep cannot search a folder; the link to one is a file of its own here.
+	EXPECT_EQ(codes(messages),
+	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT, MSG_REPORT_FILE_NAME,
+	                               MSG_REPORT_FILE_NAME, MSG_REPORT_ERROR, MSG_REPORT_FILE_NAME,
+	                               MSG_REPORT_RESULT, MSG_SEARCH_FINISHED}));
+	EXPECT_EQ(error_texts(messages),
+	          std::vector<std::string>{dirLink + ": There was a problem running grep."});
+
+	// A line over 1023 bytes comes in pieces; only the first has the line number.
+	std::vector<std::string> texts = result_texts(messages, longFile);
+	std::string whole = "2:" + longLine + "\n";
+	ASSERT_EQ(texts.size(), 4u);
+	EXPECT_EQ(texts[0], whole.substr(0, 1023));
+	EXPECT_EQ(texts[1], whole.substr(1023, 1023));
+	EXPECT_EQ(texts[2], whole.substr(2046));
+	EXPECT_EQ(texts[3], "3:needle again\n");
+	EXPECT_EQ(result_texts(messages, noEndFile),
+	          std::vector<std::string>{"1:needle without a line end\n"});
+}
+
+TEST(GrepperTest, NothingToSearchPostsOnlyTheEnd)
+{
+	TempTree tree;
+	tree.MakeDir("files/empty");
+	tree.WriteFile("files/gone.txt", "needle\n");
+	struct Case {
+		const char* what;
+		bool selection;
+	};
+	for (Case row : {Case{"an empty folder", false}, Case{"a deleted selection", true}}) {
+		SCOPED_TRACE(row.what);
+		Model model;
+		if (row.selection) {
+			set_selection_target(&model, {tree.Path("files/gone.txt")});
+			ASSERT_EQ(unlink(tree.Path("files/gone.txt").c_str()), 0);
+		} else
+			set_folder_target(&model, tree.Path("files/empty"));
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		EXPECT_EQ(codes(messages), std::vector<uint32>{MSG_SEARCH_FINISHED});
+		EXPECT_EQ(files_below(tree.RuntimeDir()), std::vector<std::string>());
+	}
+}
+
+TEST(GrepperTest, AShellThatCannotRunIsAnErrorForEachFile)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "needle\n");
+	tree.WriteFile("files/b.txt", "needle\n");
+	Model model;
+	set_selection_target(&model, {tree.Path("files/a.txt"), tree.Path("files/b.txt")});
+
+	set_shell_path_for_testing(tree.Path("no-shell-here").c_str());
+	std::vector<BMessage> messages = run_search(&model, "needle");
+	set_shell_path_for_testing(nullptr);
+
+	EXPECT_EQ(codes(messages),
+	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_ERROR, MSG_REPORT_FILE_NAME,
+	                               MSG_REPORT_ERROR, MSG_SEARCH_FINISHED}));
+	EXPECT_EQ(error_texts(messages),
+	          (std::vector<std::string>{
+	              tree.Path("files/a.txt") + ": There was a problem running grep.",
+	              tree.Path("files/b.txt") + ": There was a problem running grep."}));
+}
+
+TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "needle\n");
+	Model model;
+	set_selection_target(&model, {tree.Path("files/a.txt")});
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+	{
+		Grepper grepper("needle", &model);
+		set_spawn_thread_failures_for_testing(1);
+		grepper.Start();
+		EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		grepper.Cancel();
+	}
+	EXPECT_EQ(codes(looper->Messages()), std::vector<uint32>{MSG_SEARCH_FINISHED});
+	looper->Stop();
+}
+
+// Temporary files of running searches: the "Rummixfinder<thread id>" files below the runtime
+// folder.
+std::vector<std::string> temporary_files(const TempTree& tree)
+{
+	std::vector<std::string> names;
+	for (const std::string& path : files_below(tree.RuntimeDir()))
+		names.push_back(path.substr(path.rfind('/') + 1));
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// Waits until the folder below the runtime folder holds `count` temporary files.
+bool wait_for_temporary_files(const TempTree& tree, size_t count)
+{
+	for (int i = 0; i < kSearchTimeoutSeconds * 100; i++) {
+		if (temporary_files(tree).size() >= count)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return false;
+}
+
+// Feeds a FIFO that grep is reading: grep blocks on it until then, which holds a search in
+// the middle of a file for as long as the test needs.
+void feed_fifo(const std::string& path, const std::string& content)
+{
+	int fd = open(path.c_str(), O_WRONLY);
+	ASSERT_GE(fd, 0) << strerror(errno);
+	ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
+	close(fd);
+}
+
+TEST(GrepperTest, CancelWaitsForTheFileInHandAndStartsNoOther)
+{
+	TempTree tree;
+	const std::string fifo = tree.Path("files/held");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	tree.WriteFile("files/next.txt", "needle\n");
+	tree.WriteFile("files/last.txt", "needle\n");
+
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, {fifo, tree.Path("files/next.txt"), tree.Path("files/last.txt")});
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+	{
+		Grepper grepper("needle", &model);
+		grepper.Start();
+		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
+		ASSERT_TRUE(wait_for_temporary_files(tree, 1));
+		EXPECT_EQ(temporary_files(tree),
+		          std::vector<std::string>{"Rummixfinder" + std::to_string(grepper.Thread())});
+
+		std::atomic<bool> cancelled{false};
+		std::thread canceller([&] {
+			grepper.Cancel();
+			cancelled = true;
+		});
+		// Cancel cannot return while grep waits for the file's content.
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		EXPECT_FALSE(cancelled);
+		feed_fifo(fifo, "a needle in a pipe\n");
+		canceller.join();
+
+		// Cancel has returned: the file in hand was reported, and the run has ended.
+		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		std::vector<BMessage> messages = looper->Messages();
+		EXPECT_EQ(codes(messages), (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT,
+		                                                MSG_SEARCH_FINISHED}));
+		EXPECT_EQ(result_texts(messages, fifo), std::vector<std::string>{"1:a needle in a pipe\n"});
+		EXPECT_EQ(files_below(tree.RuntimeDir()), std::vector<std::string>());
+	}
+	looper->Stop();
+}
+
+TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
+{
+	TempTree tree;
+	const std::string fifos[] = {tree.Path("files/one"), tree.Path("files/two")};
+	RecordingLooper* loopers[2];
+	Model models[2];
+	for (int i = 0; i < 2; i++) {
+		ASSERT_EQ(mkfifo(fifos[i].c_str(), 0600), 0);
+		loopers[i] = new RecordingLooper();
+		loopers[i]->Run();
+		models[i].fTextOnly = false;
+		models[i].fTarget = loopers[i];
+		set_selection_target(&models[i], {fifos[i]});
+	}
+	{
+		Grepper first("needle", &models[0]);
+		Grepper second("needle", &models[1]);
+		first.Start();
+		second.Start();
+		ASSERT_TRUE(wait_for_temporary_files(tree, 2));
+		std::vector<std::string> expected = {"Rummixfinder" + std::to_string(first.Thread()),
+		                                     "Rummixfinder" + std::to_string(second.Thread())};
+		std::sort(expected.begin(), expected.end());
+		EXPECT_NE(first.Thread(), second.Thread());
+		EXPECT_EQ(temporary_files(tree), expected);
+
+		feed_fifo(fifos[0], "needle one\n");
+		feed_fifo(fifos[1], "needle two\n");
+		ASSERT_TRUE(loopers[0]->WaitFor(MSG_SEARCH_FINISHED));
+		ASSERT_TRUE(loopers[1]->WaitFor(MSG_SEARCH_FINISHED));
+	}
+	// Neither saw the other's output.
+	EXPECT_EQ(result_texts(loopers[0]->Messages(), fifos[0]),
+	          std::vector<std::string>{"1:needle one\n"});
+	EXPECT_EQ(result_texts(loopers[1]->Messages(), fifos[1]),
+	          std::vector<std::string>{"1:needle two\n"});
+	EXPECT_EQ(files_below(tree.RuntimeDir()), std::vector<std::string>());
+	for (RecordingLooper* looper : loopers)
+		looper->Stop();
+}
+
+TEST(GrepperTest, DestroyingARunningSearchWaitsForIt)
+{
+	TempTree tree;
+	const std::string fifo = tree.Path("files/held");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, {fifo});
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+	{
+		auto grepper = std::make_unique<Grepper>("needle", &model);
+		grepper->Start();
+		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
+		std::thread feeder([&] { feed_fifo(fifo, "no match\n"); });
+		grepper.reset();
+		feeder.join();
+	}
+	ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+	EXPECT_EQ(codes(looper->Messages()),
+	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
+	looper->Stop();
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "tests/search/SearchTestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "model/MessageCodes.h"
+#include "platform/storage/EntryRef.h"
+#include "search/Grepper.h"
+
+namespace {
+
+int remove_one(const char* path, const struct stat*, int, struct FTW*)
+{
+	return remove(path);
+}
+
+std::vector<std::string>* sFound = nullptr;
+
+int collect_file(const char* path, const struct stat*, int flag, struct FTW*)
+{
+	if (flag == FTW_F || flag == FTW_SL || flag == FTW_SLN)
+		sFound->push_back(path);
+	return 0;
+}
+
+} // namespace
+
+TempTree::TempTree()
+{
+	char templ[] = "/tmp/rummixfinder-test-XXXXXX";
+	if (mkdtemp(templ) == nullptr) {
+		ADD_FAILURE() << "mkdtemp: " << strerror(errno);
+		return;
+	}
+	char* real = realpath(templ, nullptr);
+	fRoot = real;
+	free(real);
+
+	// Each test gets folders of its own; it never touches the real ones.
+	MakeDir("home");
+	MakeDir("config");
+	mkdir(RuntimeDir().c_str(), 0700);
+	setenv("HOME", Path("home").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", RuntimeDir().c_str(), 1);
+	MakeDir("files");
+}
+
+TempTree::~TempTree()
+{
+	if (fRoot.empty())
+		return;
+	// Folders left without permissions by a test must not stop the clean-up.
+	nftw(fRoot.c_str(), remove_one, 32, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string TempTree::Path(const std::string& relative) const
+{
+	if (relative.empty())
+		return fRoot;
+	return fRoot + "/" + relative;
+}
+
+void TempTree::WriteFile(const std::string& relative, const std::string& content) const
+{
+	std::ofstream out(Path(relative), std::ios::binary);
+	out << content;
+	ASSERT_TRUE(out.good()) << Path(relative);
+}
+
+void TempTree::MakeDir(const std::string& relative) const
+{
+	ASSERT_EQ(mkdir(Path(relative).c_str(), 0755), 0) << Path(relative) << ": " << strerror(errno);
+}
+
+void TempTree::MakeLink(const std::string& relative, const std::string& target) const
+{
+	ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << strerror(errno);
+}
+
+void TempTree::SetMimeType(const std::string& relative, const std::string& type) const
+{
+	ASSERT_EQ(setxattr(Path(relative).c_str(), "user.mime_type", type.data(), type.size(), 0), 0)
+	    << strerror(errno);
+}
+
+std::vector<std::string> files_below(const std::string& folder)
+{
+	std::vector<std::string> found;
+	sFound = &found;
+	nftw(folder.c_str(), collect_file, 16, FTW_PHYS);
+	sFound = nullptr;
+	return found;
+}
+
+RecordingLooper::RecordingLooper() : BLooper("recorder")
+{
+}
+
+void RecordingLooper::MessageReceived(BMessage* message)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fMessages.push_back(*message);
+	fArrived.notify_all();
+}
+
+bool RecordingLooper::WaitFor(uint32 what, int timeoutSeconds)
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	return fArrived.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] {
+		for (const BMessage& message : fMessages) {
+			if (message.what == what)
+				return true;
+		}
+		return false;
+	});
+}
+
+bool RecordingLooper::WaitForFile(uint32 what, const std::string& path, int timeoutSeconds)
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	return fArrived.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] {
+		for (const BMessage& message : fMessages) {
+			const char* name = nullptr;
+			if (message.what == what && message.FindString("filename", &name) == B_OK &&
+			    path == name) {
+				return true;
+			}
+		}
+		return false;
+	});
+}
+
+std::vector<BMessage> RecordingLooper::Messages()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fMessages;
+}
+
+void RecordingLooper::Stop()
+{
+	Lock();
+	Quit();
+}
+
+void set_folder_target(Model* model, const std::string& folder)
+{
+	ASSERT_EQ(get_ref_for_path(folder.c_str(), &model->fDirectory), B_OK) << folder;
+	model->fSelectedFiles = BMessage();
+}
+
+void set_selection_target(Model* model, const std::vector<std::string>& paths)
+{
+	model->fDirectory = entry_ref();
+	model->fSelectedFiles = BMessage(B_REFS_RECEIVED);
+	for (const std::string& path : paths) {
+		entry_ref ref;
+		ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK) << path;
+		model->fSelectedFiles.AddRef("refs", &ref);
+	}
+}
+
+std::vector<BMessage> run_search(Model* model, const char* text)
+{
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model->fTarget = looper;
+	std::vector<BMessage> messages;
+	{
+		Grepper grepper(text, model);
+		grepper.Start();
+		bool finished = looper->WaitFor(MSG_SEARCH_FINISHED);
+		EXPECT_TRUE(finished) << "the search did not end";
+		if (!finished)
+			grepper.Cancel();
+	}
+	messages = looper->Messages();
+	looper->Stop();
+	model->fTarget = nullptr;
+	return messages;
+}
+
+std::vector<std::string> searched_files(const std::vector<BMessage>& messages)
+{
+	std::vector<std::string> files;
+	for (const BMessage& message : messages) {
+		const char* name = nullptr;
+		if (message.what == MSG_REPORT_FILE_NAME && message.FindString("filename", &name) == B_OK)
+			files.push_back(name);
+	}
+	return files;
+}
+
+std::vector<std::string> result_texts(const std::vector<BMessage>& messages,
+                                      const std::string& path)
+{
+	std::vector<std::string> texts;
+	for (const BMessage& message : messages) {
+		const char* name = nullptr;
+		if (message.what != MSG_REPORT_RESULT || message.FindString("filename", &name) != B_OK ||
+		    path != name) {
+			continue;
+		}
+		const char* text = nullptr;
+		for (int32 i = 0; message.FindString("text", i, &text) == B_OK; i++)
+			texts.push_back(text);
+	}
+	return texts;
+}
+
+std::vector<std::string> error_texts(const std::vector<BMessage>& messages)
+{
+	std::vector<std::string> errors;
+	for (const BMessage& message : messages) {
+		const char* error = nullptr;
+		if (message.what == MSG_REPORT_ERROR && message.FindString("error", &error) == B_OK)
+			errors.push_back(error);
+	}
+	return errors;
+}
+
+std::vector<uint32> codes(const std::vector<BMessage>& messages)
+{
+	std::vector<uint32> result;
+	for (const BMessage& message : messages)
+		result.push_back(message.what);
+	return result;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Helpers of the search tests: a private temporary tree with its own HOME and XDG folders, a
+// looper that records the reports it receives, and a way to run one search to its end.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "model/Model.h"
+#include "platform/app/Looper.h"
+#include "platform/app/Message.h"
+
+// How long a test waits for a search before it gives up, so that a fault cannot hang it.
+constexpr int kSearchTimeoutSeconds = 120;
+
+// A folder made for one test (its real path, links resolved), with HOME, XDG_CONFIG_HOME and
+// XDG_RUNTIME_DIR pointed inside it. Removed with everything in it at the end.
+class TempTree {
+public:
+	TempTree();
+	~TempTree();
+
+	const std::string& Root() const { return fRoot; }
+	// The private runtime folder given to the program as XDG_RUNTIME_DIR.
+	std::string RuntimeDir() const { return fRoot + "/runtime"; }
+	// Absolute path of a path relative to the tree.
+	std::string Path(const std::string& relative) const;
+
+	void WriteFile(const std::string& relative, const std::string& content) const;
+	void MakeDir(const std::string& relative) const;
+	void MakeLink(const std::string& relative, const std::string& target) const;
+	void SetMimeType(const std::string& relative, const std::string& type) const;
+
+private:
+	std::string fRoot;
+};
+
+// Files left anywhere below a folder (for temporary files that must be gone).
+std::vector<std::string> files_below(const std::string& folder);
+
+// A looper that keeps a copy of every message it receives.
+class RecordingLooper : public BLooper {
+public:
+	RecordingLooper();
+
+	void MessageReceived(BMessage* message) override;
+
+	// Waits until a message with this code has arrived; false on timeout.
+	bool WaitFor(uint32 what, int timeoutSeconds = kSearchTimeoutSeconds);
+	// Waits until a message with this code and this "filename" has arrived; false on timeout.
+	bool WaitForFile(uint32 what, const std::string& path,
+	                 int timeoutSeconds = kSearchTimeoutSeconds);
+	std::vector<BMessage> Messages();
+
+	// Ends the looper (it deletes itself).
+	void Stop();
+
+private:
+	std::mutex fLock;
+	std::condition_variable fArrived;
+	std::vector<BMessage> fMessages;
+};
+
+// A Model with the given target, in folder mode on `folder` or in selection mode with `refs`.
+void set_folder_target(Model* model, const std::string& folder);
+void set_selection_target(Model* model, const std::vector<std::string>& paths);
+
+// Runs one search to its end and returns what the target received, in order. Fails the
+// calling test (and returns what arrived) when the run does not end in time.
+std::vector<BMessage> run_search(Model* model, const char* text);
+
+// The "filename" of every MSG_REPORT_FILE_NAME, in order.
+std::vector<std::string> searched_files(const std::vector<BMessage>& messages);
+// The "text" values of the MSG_REPORT_RESULT for a file, in order.
+std::vector<std::string> result_texts(const std::vector<BMessage>& messages,
+                                      const std::string& path);
+// The "error" values of every MSG_REPORT_ERROR, in order.
+std::vector<std::string> error_texts(const std::vector<BMessage>& messages);
+// The codes of the messages, in order.
+std::vector<uint32> codes(const std::vector<BMessage>& messages);

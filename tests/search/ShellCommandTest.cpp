@@ -1,0 +1,80 @@
+// Running grep's command line through the shell from several threads, with the locale chosen.
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "search/SearchPaths.h"
+#include "search/ShellCommand.h"
+
+namespace {
+
+struct EnvironmentCase {
+	const char* name;
+	bool cLocale;
+	const char* command;
+	int exitCode;
+};
+
+const EnvironmentCase kEnvironmentCases[] = {
+    {"the C locale replaces the user's", true, "test \"$LC_ALL\" = C", 0},
+    {"the user's locale stays otherwise", false, "test \"$LC_ALL\" = C.UTF-8", 0},
+    {"the rest of the environment stays with the C locale", true,
+     "test \"$RUMMIXFINDER_PROBE\" = kept", 0},
+    {"the rest of the environment stays", false, "test \"$RUMMIXFINDER_PROBE\" = kept", 0},
+    {"LC_ALL appears once", true, "test \"$(env | grep -c '^LC_ALL=')\" = 1", 0},
+    {"the exit code comes back", false, "exit 3", 3},
+    {"a missing program is the shell's 127", false, "/no/such/program", 127},
+};
+
+TEST(ShellCommandTest, RunsInTheChosenEnvironment)
+{
+	setenv("LC_ALL", "C.UTF-8", 1);
+	setenv("RUMMIXFINDER_PROBE", "kept", 1);
+	for (const EnvironmentCase& row : kEnvironmentCases) {
+		SCOPED_TRACE(row.name);
+		int waitStatus = -1;
+		ASSERT_EQ(run_shell_command(row.command, row.cLocale, &waitStatus), B_OK);
+		ASSERT_TRUE(WIFEXITED(waitStatus));
+		EXPECT_EQ(WEXITSTATUS(waitStatus), row.exitCode);
+	}
+	unsetenv("LC_ALL");
+	unsetenv("RUMMIXFINDER_PROBE");
+}
+
+TEST(ShellCommandTest, AShellThatCannotRunIsAnError)
+{
+	set_shell_path_for_testing("/no/such/shell");
+	int waitStatus = -1;
+	EXPECT_LT(run_shell_command("true", false, &waitStatus), 0);
+	set_shell_path_for_testing(nullptr);
+	EXPECT_EQ(run_shell_command("true", false, &waitStatus), B_OK);
+}
+
+TEST(ShellCommandTest, ThreadsGetTheirOwnChildsStatus)
+{
+	constexpr int kThreads = 12;
+	int results[kThreads];
+	std::vector<std::thread> threads;
+	for (int i = 0; i < kThreads; i++) {
+		threads.emplace_back([i, &results] {
+			int waitStatus = -1;
+			std::string command =
+			    "sleep 0.0" + std::to_string(i % 5) + "; exit " + std::to_string(i);
+			results[i] = -1;
+			if (run_shell_command(command.c_str(), i % 2 == 0, &waitStatus) == B_OK &&
+			    WIFEXITED(waitStatus)) {
+				results[i] = WEXITSTATUS(waitStatus);
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	for (int i = 0; i < kThreads; i++)
+		EXPECT_EQ(results[i], i);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Folder readers: the order and the entries that the walk sees, links on and off, and Contains.
 
 #include <dirent.h>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -104,36 +105,36 @@ TEST_F(DirectoryTest, LinksTraversedOrNot)
 	free(real);
 
 	for (bool traverse : {false, true}) {
+		SCOPED_TRACE(traverse ? "traversed" : "not traversed");
 		BDirectory dir(At("d").c_str());
 		ASSERT_EQ(dir.InitCheck(), B_OK);
+		// What each delivered entry shows, by its path ("<unset>" for one that failed).
+		std::map<std::string, std::string> seen;
 		BEntry entry;
-		int delivered = 0;
 		// A broken link must not end the folder: every entry is delivered.
 		while (dir.GetNextEntry(&entry, traverse) == B_OK) {
-			delivered++;
-			for (const Row& row : kRows) {
-				if (row.traverse != traverse)
-					continue;
-				std::string linkPath = At(std::string("d/") + row.name);
-				bool isThis = traverse ? (row.path == nullptr
-				                              ? entry.InitCheck() != B_OK
-				                              : entry.PathString() == realRoot + "/" + row.path)
-				                       : entry.PathString() == linkPath;
-				if (!isThis)
-					continue;
-				SCOPED_TRACE(std::string(row.name) + (traverse ? " traversed" : ""));
-				EXPECT_EQ(entry.InitCheck(), row.status);
-				struct stat st;
-				EXPECT_EQ(entry.GetStat(&st) == B_OK, row.status == B_OK);
-				EXPECT_EQ(entry.IsDirectory(), row.isFolder);
-				EXPECT_EQ(entry.IsSymLink(), row.isLink);
-				// What reads as a folder can be opened as a folder reader.
-				if (row.isFolder) {
-					EXPECT_EQ(BDirectory(&entry).InitCheck(), B_OK);
-				}
+			struct stat st;
+			std::string shows = std::to_string(entry.InitCheck()) + " stat " +
+			                    std::to_string(entry.GetStat(&st) == B_OK) + " folder " +
+			                    std::to_string(entry.IsDirectory()) + " link " +
+			                    std::to_string(entry.IsSymLink());
+			seen[entry.InitCheck() == B_OK ? entry.PathString() : "<unset>"] = shows;
+			if (entry.IsDirectory()) { // what reads as a folder opens as one
+				EXPECT_EQ(BDirectory(&entry).InitCheck(), B_OK);
 			}
 		}
-		EXPECT_EQ(delivered, 3) << (traverse ? "traversed" : "not traversed");
+		std::map<std::string, std::string> expected;
+		for (const Row& row : kRows) {
+			if (row.traverse != traverse)
+				continue;
+			std::string key = row.path == nullptr ? "<unset>"
+			                  : traverse          ? realRoot + "/" + row.path
+			                                      : At(row.path);
+			expected[key] = std::to_string(row.status) + " stat " +
+			                std::to_string(row.status == B_OK) + " folder " +
+			                std::to_string(row.isFolder) + " link " + std::to_string(row.isLink);
+		}
+		EXPECT_EQ(seen, expected);
 	}
 }
 

@@ -15,6 +15,13 @@ protected:
 	{
 		StorageFixture::SetUp();
 		MakeFile("settings", "x");
+		alarm(60); // a lock call that waited instead of failing would otherwise hang the run
+	}
+
+	void TearDown() override
+	{
+		alarm(0);
+		StorageFixture::TearDown();
 	}
 
 	// Tries the lock from a child process and returns its status there. The child has a

@@ -1,0 +1,138 @@
+#include "RosterTestSupport.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/app/RosterRegistry.h"
+#include "platform/kernel/OS.h"
+
+extern char** environ;
+
+void RosterFixture::SetUp()
+{
+	char pattern[] = "/tmp/rmx-roster-test-XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	fRoot = pattern;
+	for (const char* folder : {"/home", "/runtime", "/data", "/config", "/work"})
+		ASSERT_EQ(mkdir((fRoot + folder).c_str(), 0700), 0);
+	setenv("HOME", (fRoot + "/home").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (fRoot + "/runtime").c_str(), 1);
+	setenv("XDG_DATA_HOME", (fRoot + "/data").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (fRoot + "/config").c_str(), 1);
+	// Only our own desktop entries: none of the system's.
+	setenv("XDG_DATA_DIRS", (fRoot + "/none").c_str(), 1);
+	setenv("TEST_APP_LOG", LogPath().c_str(), 1);
+	unsetenv("TEST_APP_MODE");
+}
+
+void RosterFixture::TearDown()
+{
+	for (pid_t pid : fChildren) {
+		if (waitpid(pid, nullptr, WNOHANG) == 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+	}
+	// Applications started through the roster are nobody's children; the ones this test
+	// started are those registered in its private runtime folder.
+	for (const roster_record& record : RosterRegistry::RunningApps()) {
+		if (record.team != getpid())
+			kill(record.team, SIGKILL);
+	}
+	if (!fRoot.empty()) {
+		std::string remove = "rm -rf '" + fRoot + "'";
+		(void)!system(remove.c_str());
+	}
+}
+
+pid_t RosterFixture::Start(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& cwd, const std::vector<std::string>& environment)
+{
+	std::vector<std::string> argv{program};
+	argv.insert(argv.end(), args.begin(), args.end());
+	std::vector<char*> pointers;
+	for (std::string& argument : argv)
+		pointers.push_back(argument.data());
+	pointers.push_back(nullptr);
+	std::vector<std::string> env;
+	for (char** variable = environ; *variable != nullptr; variable++)
+		env.push_back(*variable);
+	env.insert(env.end(), environment.begin(), environment.end());
+	std::vector<char*> envp;
+	for (std::string& variable : env)
+		envp.push_back(variable.data());
+	envp.push_back(nullptr);
+	std::string folder = cwd.empty() ? fRoot + "/work" : cwd;
+
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (chdir(folder.c_str()) != 0)
+			_exit(126);
+		execve(program.c_str(), pointers.data(), envp.data());
+		_exit(127);
+	}
+	if (pid > 0)
+		fChildren.push_back(pid);
+	return pid;
+}
+
+int RosterFixture::WaitExit(pid_t pid, bigtime_t timeout)
+{
+	bigtime_t deadline = system_time() + timeout;
+	for (;;) {
+		int status = 0;
+		pid_t done = waitpid(pid, &status, WNOHANG);
+		if (done == pid)
+			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		if (done < 0 || system_time() > deadline)
+			return -1;
+		snooze(5000);
+	}
+}
+
+std::vector<std::string> RosterFixture::Log() const
+{
+	std::vector<std::string> lines;
+	std::ifstream in(LogPath());
+	std::string line;
+	while (std::getline(in, line))
+		lines.push_back(line);
+	return lines;
+}
+
+std::vector<std::string> RosterFixture::LogLinesWith(const std::string& text) const
+{
+	std::vector<std::string> lines;
+	for (const std::string& line : Log()) {
+		if (line.find(text) != std::string::npos)
+			lines.push_back(line);
+	}
+	return lines;
+}
+
+bool RosterFixture::WaitForLog(const std::string& text, bigtime_t timeout) const
+{
+	return WaitUntil([&] { return !LogLinesWith(text).empty(); }, timeout);
+}
+
+bool RosterFixture::WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
+{
+	bigtime_t deadline = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() > deadline)
+			return false;
+		snooze(5000);
+	}
+	return true;
+}
+
+void RosterFixture::WriteFile(const std::string& path, const std::string& content) const
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << content;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// Shared by the roster tests: a private HOME and XDG folders per test, real helper processes
+// started and reaped, and their event logs.
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/support/SupportDefs.h"
+
+class RosterFixture : public ::testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// Starts program with args in folder cwd (default: the test folder); the log is LogPath().
+	pid_t Start(const std::string& program, const std::vector<std::string>& args = {},
+	            const std::string& cwd = "", const std::vector<std::string>& environment = {});
+	// The exit code of pid, or -1 when it did not end within timeout (microseconds).
+	int WaitExit(pid_t pid, bigtime_t timeout = 10000000);
+	// Lines of the helpers' log.
+	std::vector<std::string> Log() const;
+	// Waits until some log line contains text; false on timeout.
+	bool WaitForLog(const std::string& text, bigtime_t timeout = 10000000) const;
+	static bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 10000000);
+	// Lines that contain text.
+	std::vector<std::string> LogLinesWith(const std::string& text) const;
+	void WriteFile(const std::string& path, const std::string& content) const;
+
+	std::string LogPath() const { return fRoot + "/log"; }
+
+	std::string fRoot;
+	std::vector<pid_t> fChildren;
+};

@@ -141,7 +141,8 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
 			continue;
 		// A traversed link whose target is gone still counts as delivered: the entry reports
 		// the failure itself, and the rest of the folder stays readable.
-		(void)entry->SetTo(join_path_string(fDirPath, item->d_name).c_str(), traverse);
+		int isLink = item->d_type == DT_UNKNOWN ? -1 : item->d_type == DT_LNK ? 1 : 0;
+		(void)entry->SetToChild(fDirPath, item->d_name, isLink, traverse);
 		return B_OK;
 	}
 }

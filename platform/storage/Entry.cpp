@@ -75,14 +75,29 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 	if (status != B_OK)
 		return fStatus = status;
 
-	if (traverse) {
+	return SetToChecked(absolute, -1, traverse);
+}
+
+status_t BEntry::SetToChild(const std::string& folder, const char* name, int isLink, bool traverse)
+{
+	Unset();
+	std::string path = folder == "/" ? "/" + std::string(name) : folder + "/" + name;
+	return SetToChecked(path, isLink, traverse);
+}
+
+status_t BEntry::SetToChecked(const std::string& absolute, int isLink, bool traverse)
+{
+	if (traverse && isLink != 0) {
 		struct stat linkStat;
-		if (lstat(absolute.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+		if (isLink < 0)
+			isLink = lstat(absolute.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
+		if (isLink > 0) {
 			std::string target;
-			status = resolve_link(absolute, &target);
+			status_t status = resolve_link(absolute, &target);
 			if (status != B_OK)
 				return fStatus = status;
-			absolute = target;
+			fPath = target;
+			return fStatus = B_OK;
 		}
 	}
 	fPath = absolute;

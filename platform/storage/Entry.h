@@ -47,6 +47,14 @@ public:
 	bool operator!=(const BEntry& other) const { return !(*this == other); }
 
 private:
+	friend class BDirectory;
+
+	// Sets the entry to a name that a folder reader just delivered: the folder is known to
+	// exist, so only a link needs a look (isLink: the reader's file type, or -1 when unknown).
+	status_t SetToChild(const std::string& folder, const char* name, int isLink, bool traverse);
+	// Sets an absolute, clean path whose folder exists.
+	status_t SetToChecked(const std::string& absolute, int isLink, bool traverse);
+
 	std::string fPath;
 	status_t fStatus;
 };

@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder
-{
+struct TempFolder {
 	TempFolder()
 	{
 		char pattern[] = "/tmp/credits-test-XXXXXX";
@@ -44,8 +43,7 @@ Credits with_contributors(std::initializer_list<const char*> names)
 
 TEST(CreditsTest, ContributorSentenceKeepsItsShapeForAnyNumberOfNames)
 {
-	struct Case
-	{
+	struct Case {
 		std::initializer_list<const char*> names;
 		const char* sentence;
 	} cases[] = {

@@ -1,0 +1,96 @@
+#include "app/GrepApp.h"
+
+#include <cstdio>
+
+#include "model/MessageCodes.h"
+#include "platform/app/MessageRunner.h"
+#include "platform/storage/Entry.h"
+#include "window/GrepWindow.h"
+
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.quorvane.rummixfinder";
+// How often the application looks for a last window that has gone.
+constexpr bigtime_t kQuitPollInterval = 200000;
+
+} // namespace
+
+GrepApp::GrepApp()
+    : BApplication(kSignature), fArgvSeen(false), fLaunchRefsSeen(false), fQuitPoller(nullptr)
+{
+}
+
+GrepApp::~GrepApp() = default;
+
+void GrepApp::ArgvReceived(int32 argc, char** argv)
+{
+	fArgvSeen = true;
+
+	BMessage message(B_REFS_RECEIVED);
+	int32 refCount = 0;
+	for (int32 i = 1; i < argc; i++) {
+		BEntry entry(argv[i], false);
+		entry_ref ref;
+		if (entry.Exists() && entry.GetRef(&ref) == B_OK) {
+			message.AddRef("refs", &ref);
+			refCount++;
+		} else {
+			printf("%s: File not found: %s\n", argv[0], argv[i]);
+			fflush(stdout);
+		}
+	}
+
+	if (refCount > 0)
+		RefsReceived(&message);
+}
+
+void GrepApp::RefsReceived(BMessage* message)
+{
+	if (IsLaunching())
+		fLaunchRefsSeen = true;
+	new GrepWindow(message);
+}
+
+void GrepApp::ReadyToRun()
+{
+	if (!fArgvSeen) {
+		if (!fLaunchRefsSeen)
+			NewUnfocusedGrepWindow();
+		return;
+	}
+	if (!fLaunchRefsSeen)
+		PostMessage(B_QUIT_REQUESTED);
+}
+
+void GrepApp::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case MSG_TRY_QUIT:
+		TryQuit();
+		break;
+	case B_SILENT_RELAUNCH:
+		NewUnfocusedGrepWindow();
+		break;
+	default:
+		BApplication::MessageReceived(message);
+		break;
+	}
+}
+
+void GrepApp::NewUnfocusedGrepWindow()
+{
+	BMessage empty;
+	new GrepWindow(&empty);
+}
+
+void GrepApp::TryQuit()
+{
+	if (CountWindows() == 0)
+		PostMessage(B_QUIT_REQUESTED);
+
+	// The last window posts while it still counts; the runner's next look finds it gone.
+	if (CountWindows() == 1 && fQuitPoller == nullptr) {
+		BMessage poll(MSG_TRY_QUIT);
+		fQuitPoller = new BMessageRunner(be_app_messenger, &poll, kQuitPollInterval, -1);
+	}
+}

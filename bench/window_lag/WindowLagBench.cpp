@@ -1,0 +1,166 @@
+// How far the search window's handling falls behind the search worker: a real search of 10,000
+// small files, each report stamped when the worker posts it and measured when the window has
+// handled it. Reports the largest and the 99th-percentile lag, and the worker's run time as the
+// baseline the lag is set against.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "platform/app/Application.h"
+#include "platform/app/Messenger.h"
+#include "platform/interface/TextControl.h"
+#include "platform/kernel/OS.h"
+#include "search/Grepper.h"
+#include "window/GrepWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStampField = "bench:posted";
+
+// A window that notes, for every report, how long after its posting it was handled.
+class LagWindow : public GrepWindow {
+public:
+	explicit LagWindow(BMessage* message) : GrepWindow(message) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		GrepWindow::MessageReceived(message);
+		int64 posted = 0;
+		if (message->FindInt64(kStampField, 0, &posted) != B_OK)
+			return;
+		std::lock_guard<std::mutex> guard(fLock);
+		fLags.push_back(system_time() - posted);
+		if (message->what == MSG_SEARCH_FINISHED)
+			fFinishedAt = system_time();
+	}
+
+	std::vector<bigtime_t> TakeLags(bigtime_t* finishedAt)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		*finishedAt = fFinishedAt;
+		fFinishedAt = 0;
+		return std::move(fLags);
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<bigtime_t> fLags;
+	bigtime_t fFinishedAt = 0;
+};
+
+// Stands between the worker and the window: stamps each report as the worker posts it and
+// passes it on at once, so the stamp is the worker's posting time.
+class Stamper : public BLooper {
+public:
+	explicit Stamper(BLooper* window) : BLooper("stamper"), fWindow(window) {}
+	void MessageReceived(BMessage* message) override
+	{
+		BMessage copy(*message);
+		copy.AddInt64(kStampField, system_time());
+		if (message->what == MSG_SEARCH_FINISHED)
+			fWorkerEnd = system_time();
+		fWindow->PostMessage(&copy);
+	}
+	std::atomic<bigtime_t> fWorkerEnd{0};
+
+private:
+	BLooper* fWindow;
+};
+
+struct Fixture {
+	Fixture()
+	{
+		char pattern[] = "/tmp/window-lag-XXXXXX";
+		root = mkdtemp(pattern);
+		for (const char* sub : {"home", "config", "run", "tree"})
+			fs::create_directories(root / sub);
+		fs::permissions(root / "run", fs::perms::owner_all);
+		setenv("HOME", (root / "home").c_str(), 1);
+		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		for (int i = 0; i < 10000; i++) {
+			fs::path dir = root / "tree" / ("d" + std::to_string(i / 100));
+			if (i % 100 == 0)
+				fs::create_directories(dir);
+			std::ofstream(dir / ("f" + std::to_string(i) + ".txt"))
+			    << "a line\nthe needle is here\t" << i << "\nanother line\n";
+		}
+		app = new BApplication("application/x-vnd.quorvane.rummixfinder-bench-lag");
+	}
+	~Fixture()
+	{
+		delete app;
+		fs::remove_all(root);
+	}
+	fs::path root;
+	BApplication* app;
+};
+
+void BM_WindowLagOnTenThousandFiles(benchmark::State& state)
+{
+	static Fixture fixture;
+	BMessage launch(B_REFS_RECEIVED);
+	entry_ref tree;
+	(void)get_ref_for_path((fixture.root / "tree").c_str(), &tree);
+	launch.AddRef("refs", &tree);
+	LagWindow* window = new LagWindow(&launch);
+	Stamper* stamper = new Stamper(window);
+	stamper->Run();
+
+	std::vector<bigtime_t> all;
+	bigtime_t workerTime = 0, tailTime = 0;
+	for (auto _ : state) {
+		window->Lock();
+		window->WindowModel()->fTarget = stamper;
+		static_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");
+		window->Unlock();
+		bigtime_t start = system_time();
+		stamper->fWorkerEnd = 0;
+		window->PostMessage(MSG_START_CANCEL);
+		bigtime_t finishedAt = 0;
+		std::vector<bigtime_t> lags;
+		while (finishedAt == 0) {
+			snooze(2000);
+			std::vector<bigtime_t> more = window->TakeLags(&finishedAt);
+			lags.insert(lags.end(), more.begin(), more.end());
+		}
+		workerTime += stamper->fWorkerEnd - start;
+		tailTime += finishedAt - stamper->fWorkerEnd;
+		all.insert(all.end(), lags.begin(), lags.end());
+	}
+	std::sort(all.begin(), all.end());
+	double iterations = double(state.iterations());
+	state.counters["lag_max_ms"] = all.empty() ? 0 : all.back() / 1000.0;
+	state.counters["lag_p99_ms"] = all.empty() ? 0 : all[all.size() * 99 / 100] / 1000.0;
+	state.counters["lag_median_ms"] = all.empty() ? 0 : all[all.size() / 2] / 1000.0;
+	state.counters["worker_run_ms"] = workerTime / iterations / 1000.0;
+	state.counters["window_tail_ms"] = tailTime / iterations / 1000.0;
+	// The lag against the run it rides on: the share of the worker's time the window trails.
+	state.counters["tail_ratio"] = workerTime > 0 ? double(tailTime) / double(workerTime) : 0;
+	state.counters["reports"] = double(all.size()) / iterations;
+
+	stamper->Lock();
+	stamper->Quit();
+	window->Lock();
+	window->Quit();
+}
+
+} // namespace
+
+BENCHMARK(BM_WindowLagOnTenThousandFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_MAIN();

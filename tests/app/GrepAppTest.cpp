@@ -1,0 +1,186 @@
+#include "app/GrepApp.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "platform/app/Messenger.h"
+#include "platform/kernel/OS.h"
+#include "platform/storage/Path.h"
+#include "window/GrepWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The application object is never run here: each test calls its hooks in the test's thread,
+// as the application's loop would, and looks at the windows they open.
+class GrepAppTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/app-test-XXXXXX";
+		fRoot = mkdtemp(pattern);
+		for (const char* sub : {"home", "config", "run", "data", "tree"})
+			fs::create_directories(fRoot / sub);
+		fs::permissions(fRoot / "run", fs::perms::owner_all);
+		setenv("HOME", (fRoot / "home").c_str(), 1);
+		setenv("XDG_CONFIG_HOME", (fRoot / "config").c_str(), 1);
+		setenv("XDG_RUNTIME_DIR", (fRoot / "run").c_str(), 1);
+		setenv("XDG_DATA_HOME", (fRoot / "data").c_str(), 1);
+		fApp = new GrepApp();
+		fApp->Lock();
+	}
+
+	void TearDown() override
+	{
+		fApp->Unlock();
+		for (int guard = 0; guard < 100; guard++) {
+			fApp->Lock();
+			BLooper* looper = fApp->WindowAt(0);
+			fApp->Unlock();
+			if (looper == nullptr)
+				break;
+			looper->Lock();
+			looper->Quit();
+		}
+		delete fApp;
+		std::error_code ignored;
+		fs::remove_all(fRoot, ignored);
+	}
+
+	std::string Write(const std::string& name)
+	{
+		fs::path path = fRoot / "tree" / name;
+		std::ofstream(path) << "text\n";
+		return path.string();
+	}
+
+	GrepWindow* OnlyWindow()
+	{
+		if (fApp->CountWindows() != 1)
+			return nullptr;
+		return dynamic_cast<GrepWindow*>(fApp->WindowAt(0));
+	}
+
+	// The codes of the messages waiting in the application's queue, in order.
+	int32 QueuedCount() { return fApp->CountQueuedMessages(); }
+
+	fs::path fRoot;
+	GrepApp* fApp = nullptr;
+};
+
+std::vector<std::string> selected_paths(GrepWindow* window)
+{
+	std::vector<std::string> paths;
+	window->Lock();
+	const BMessage& selected = window->WindowModel()->fSelectedFiles;
+	entry_ref ref;
+	for (int32 i = 0; selected.FindRef("refs", i, &ref) == B_OK; i++)
+		paths.push_back(BPath(&ref).Path());
+	window->Unlock();
+	return paths;
+}
+
+} // namespace
+
+TEST_F(GrepAppTest, StartedWithNothingOpensOneEmptyWindow)
+{
+	fApp->ReadyToRun();
+	GrepWindow* window = OnlyWindow();
+	ASSERT_NE(window, nullptr);
+	window->Lock();
+	EXPECT_STREQ(window->Title(), "Rummixfinder");
+	EXPECT_TRUE(window->WindowModel()->fSelectedFiles.IsEmpty());
+	window->Unlock();
+}
+
+TEST_F(GrepAppTest, ArgumentsOpenOneWindowForTheExistingOnesAndReportTheMissing)
+{
+	std::string a = Write("a.txt");
+	std::string b = Write("b.txt");
+	std::string missing = (fRoot / "tree" / "missing").string();
+	std::vector<std::string> args = {"rummixfinder", a, missing, b};
+	std::vector<char*> argv;
+	for (std::string& arg : args)
+		argv.push_back(arg.data());
+
+	testing::internal::CaptureStdout();
+	fApp->ArgvReceived(int32(argv.size()), argv.data());
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(output, "rummixfinder: File not found: " + missing + "\n");
+
+	int32 queued = QueuedCount();
+	fApp->ReadyToRun();
+	EXPECT_EQ(QueuedCount(), queued) << "nothing more to do once the window is open";
+	GrepWindow* window = OnlyWindow();
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(selected_paths(window), (std::vector<std::string>{a, b}));
+}
+
+TEST_F(GrepAppTest, OnlyMissingArgumentsQuitWithoutAWindow)
+{
+	std::vector<std::string> args = {"prog", "/nonexistent/one", "/nonexistent/two"};
+	std::vector<char*> argv;
+	for (std::string& arg : args)
+		argv.push_back(arg.data());
+	testing::internal::CaptureStdout();
+	fApp->ArgvReceived(int32(argv.size()), argv.data());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	          "prog: File not found: /nonexistent/one\nprog: File not found: /nonexistent/two\n");
+	int32 queued = QueuedCount();
+	fApp->ReadyToRun();
+	EXPECT_EQ(fApp->CountWindows(), 0);
+	EXPECT_EQ(QueuedCount(), queued + 1) << "B_QUIT_REQUESTED is posted";
+}
+
+TEST_F(GrepAppTest, LaunchRefsOpenTheirWindowAndNoEmptyOne)
+{
+	fs::create_directories(fRoot / "tree" / "folder");
+	BMessage launch(B_REFS_RECEIVED);
+	entry_ref folder;
+	ASSERT_EQ(get_ref_for_path((fRoot / "tree" / "folder").c_str(), &folder), B_OK);
+	launch.AddRef("dir_ref", &folder);
+	fApp->RefsReceived(&launch);
+	fApp->ReadyToRun();
+	GrepWindow* window = OnlyWindow();
+	ASSERT_NE(window, nullptr);
+	window->Lock();
+	EXPECT_EQ(std::string(window->Title()),
+	          "Rummixfinder: " + (fRoot / "tree" / "folder").string());
+	window->Unlock();
+}
+
+TEST_F(GrepAppTest, SilentRelaunchOpensAnotherEmptyWindow)
+{
+	fApp->ReadyToRun();
+	BMessage relaunch(B_SILENT_RELAUNCH);
+	fApp->MessageReceived(&relaunch);
+	EXPECT_EQ(fApp->CountWindows(), 2);
+}
+
+TEST_F(GrepAppTest, TryQuitQuitsWithNoWindowAndStartsThePollerAtOne)
+{
+	// No window: the application is asked to quit.
+	int32 queued = QueuedCount();
+	fApp->TryQuit();
+	EXPECT_EQ(QueuedCount(), queued + 1);
+
+	// One window: no quit, but a poller that keeps asking every 0.2 seconds.
+	fApp->ReadyToRun();
+	queued = QueuedCount();
+	fApp->TryQuit();
+	EXPECT_EQ(QueuedCount(), queued);
+	fApp->Unlock();
+	bigtime_t end = system_time() + 5000000;
+	while (fApp->CountQueuedMessages() < queued + 2 && system_time() < end)
+		snooze(10000);
+	fApp->Lock();
+	EXPECT_GE(QueuedCount(), queued + 2) << "the poller repeats MSG_TRY_QUIT";
+}

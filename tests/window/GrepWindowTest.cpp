@@ -1,0 +1,1016 @@
+#include "window/GrepWindow.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "model/MessageCodes.h"
+#include "platform/interface/Alert.h"
+#include "platform/interface/Box.h"
+#include "platform/interface/Button.h"
+#include "platform/interface/CheckBox.h"
+#include "platform/interface/DisplayConnection.h"
+#include "platform/interface/FilePanel.h"
+#include "platform/interface/MenuBar.h"
+#include "platform/interface/ScrollView.h"
+#include "platform/interface/StringItem.h"
+#include "platform/interface/TextControl.h"
+#include "platform/storage/Path.h"
+#include "search/Grepper.h"
+#include "tests/window/WindowTestSupport.h"
+#include "window/GrepListView.h"
+#include "window/ResultItem.h"
+
+using namespace window_test;
+
+namespace {
+
+BTextControl* search_field(BWindow* window)
+{
+	return dynamic_cast<BTextControl*>(window->FindView("SearchText"));
+}
+
+BButton* search_button(BWindow* window)
+{
+	return dynamic_cast<BButton*>(window->FindView("Button"));
+}
+
+BCheckBox* show_lines_box(BWindow* window)
+{
+	return dynamic_cast<BCheckBox*>(window->FindView("ShowLines"));
+}
+
+GrepListView* results(BWindow* window)
+{
+	return dynamic_cast<GrepListView*>(window->FindView("SearchResults"));
+}
+
+// Typing goes into the text control (or the text view it is made of).
+bool has_focus(BWindow* window, BTextControl* field)
+{
+	return window->CurrentFocus() == field || window->CurrentFocus() == field->TextView();
+}
+
+BMenuItem* item(BWindow* window, const char* label)
+{
+	return window->KeyMenuBar()->FindItem(label);
+}
+
+BMenu* menu(BWindow* window, const char* name)
+{
+	BMenuItem* superitem = window->KeyMenuBar()->FindItem(name);
+	return superitem != nullptr ? superitem->Submenu() : nullptr;
+}
+
+// The rows of the full list as "level|text", for comparisons.
+std::vector<std::string> rows_of(BWindow* window)
+{
+	return locked(window, [&] {
+		std::vector<std::string> rows;
+		GrepListView* list = results(window);
+		for (int32 i = 0; i < list->FullListCountItems(); i++) {
+			auto* row = dynamic_cast<BStringItem*>(list->FullListItemAt(i));
+			rows.push_back(std::to_string(row->OutlineLevel()) + "|" + row->Text());
+		}
+		return rows;
+	});
+}
+
+BMessage report_result(const std::string& path, std::initializer_list<const char*> texts)
+{
+	BMessage message(MSG_REPORT_RESULT);
+	message.AddString("filename", path.c_str());
+	entry_ref ref = ref_for(path);
+	message.AddRef("ref", &ref);
+	for (const char* text : texts)
+		message.AddString("text", text);
+	return message;
+}
+
+void type_text(BWindow* window, const char* text)
+{
+	locked(window, [&] { search_field(window)->SetText(text); });
+	ASSERT_TRUE(sync(window));
+}
+
+void start_search(BWindow* window, const char* text)
+{
+	type_text(window, text);
+	post(window, MSG_START_CANCEL);
+}
+
+void click(BWindow* window, BView* view)
+{
+	BMessage message(B_DISPLAY_CLICK);
+	message.AddInt32("view", int32(view->DisplayId()));
+	post(window, message);
+}
+
+// Answers the preferred-size queries with fixed sizes, as a toolkit would, and drops updates.
+class FixedSizeDisplay : public DisplayConnection {
+public:
+	void Apply(std::unique_ptr<DisplayUpdate>) override {}
+	status_t GetPreferredSize(const SizeQuery& query, float* width, float* height) override
+	{
+		switch (query.state.kind) {
+		case ViewKind::MenuBar:
+			*width = 300;
+			*height = 19;
+			return B_OK;
+		case ViewKind::TextControl:
+			*width = query.state.frame.Width();
+			*height = 23;
+			return B_OK;
+		case ViewKind::Button:
+			*width = 75;
+			*height = 25;
+			return B_OK;
+		case ViewKind::CheckBox:
+			*width = 90;
+			*height = 18;
+			return B_OK;
+		case ViewKind::OutlineListView:
+		case ViewKind::ListView:
+			*width = 40;
+			*height = 80;
+			return B_OK;
+		case ViewKind::ScrollView:
+			*width = query.targetWidth + 15;
+			*height = query.targetHeight + 15;
+			return B_OK;
+		default:
+			return B_ERROR;
+		}
+	}
+	status_t GetScreenFrame(display_id, BRect* frame) override
+	{
+		*frame = BRect(0, 0, 1023, 767);
+		return B_OK;
+	}
+};
+
+} // namespace
+
+// Menus, controls and layout.
+
+TEST_F(WindowTest, MenuBarHoldsEveryItemInOrderWithItsCodeAndShortcut)
+{
+	struct Row {
+		const char* menu;
+		const char* label; // nullptr: a separator
+		uint32 what;
+		char shortcut;
+	};
+	const Row expected[] = {
+	    {"File", "New Window", MSG_NEW_WINDOW, 'N'},
+	    {"File", nullptr, 0, 0},
+	    {"File", "Set Which Files to Search", MSG_OPEN_PANEL, 'F'},
+	    {"File", "Close", B_QUIT_REQUESTED, 'W'},
+	    {"File", nullptr, 0, 0},
+	    {"File", "About", B_ABOUT_REQUESTED, 0},
+	    {"File", nullptr, 0, 0},
+	    {"File", "Quit", MSG_QUIT_NOW, 'Q'},
+	    {"Actions", "Search", MSG_START_CANCEL, 'S'},
+	    {"Actions", nullptr, 0, 0},
+	    {"Actions", "Select All", MSG_SELECT_ALL, 'A'},
+	    {"Actions", "Trim to Selection", MSG_TRIM_SELECTION, 'T'},
+	    {"Actions", nullptr, 0, 0},
+	    {"Actions", "Open Selection", MSG_OPEN_SELECTION, 'O'},
+	    {"Actions", "Show Files in Tracker", MSG_SELECT_IN_TRACKER, 'K'},
+	    {"Actions", "Copy Text to Clipboard", MSG_COPY_TEXT, 'B'},
+	    {"Preferences", "Follow symbolic links", MSG_RECURSE_LINKS, 0},
+	    {"Preferences", "Look in sub-directories", MSG_RECURSE_DIRS, 0},
+	    {"Preferences", "Skip sub-directories starting with a dot", MSG_SKIP_DOT_DIRS, 0},
+	    {"Preferences", "Case sensitive", MSG_CASE_SENSITIVE, 0},
+	    {"Preferences", "Escape search text", MSG_ESCAPE_TEXT, 0},
+	    {"Preferences", "Text files only", MSG_TEXT_ONLY, 0},
+	    {"Preferences", "Open files in Pe", MSG_INVOKE_PE, 0},
+	    {"Preferences", nullptr, 0, 0},
+	    {"Preferences", "Show Lines", MSG_MENU_SHOW_LINES, 'L'},
+	    {"Encoding", "UTF8", MSG_ENCODING_UTF8, 0},
+	    {"Encoding", "ShiftJIS", 11, 0},
+	    {"Encoding", "EUC", 12, 0},
+	    {"Encoding", "JIS", 13, 0},
+	};
+	GrepWindow* window = Open();
+	locked(window, [&] {
+		BMenuBar* bar = window->KeyMenuBar();
+		ASSERT_NE(bar, nullptr);
+		EXPECT_STREQ(bar->Name(), "menubar");
+		EXPECT_EQ(bar->Layout(), B_ITEMS_IN_ROW);
+		EXPECT_TRUE(bar->IsResizeToFit());
+		const char* menus[] = {"File", "Actions", "Preferences", "History", "Encoding"};
+		ASSERT_EQ(bar->CountItems(), 5);
+		size_t row = 0;
+		for (int32 m = 0; m < 5; m++) {
+			BMenu* sub = bar->SubmenuAt(m);
+			ASSERT_NE(sub, nullptr);
+			EXPECT_STREQ(sub->Name(), menus[m]);
+			EXPECT_EQ(sub->Layout(), B_ITEMS_IN_COLUMN);
+			EXPECT_EQ(sub->IsRadioMode(), m == 4) << menus[m];
+			for (int32 i = 0; i < sub->CountItems(); i++, row++) {
+				ASSERT_LT(row, std::size(expected));
+				const Row& want = expected[row];
+				SCOPED_TRACE(std::string(menus[m]) + " #" + std::to_string(i));
+				EXPECT_STREQ(want.menu, menus[m]);
+				BMenuItem* got = sub->ItemAt(i);
+				if (want.label == nullptr) {
+					EXPECT_TRUE(got->IsSeparator());
+					continue;
+				}
+				EXPECT_FALSE(got->IsSeparator());
+				EXPECT_STREQ(got->Label(), want.label);
+				ASSERT_NE(got->Message(), nullptr);
+				EXPECT_EQ(got->Message()->what, want.what);
+				EXPECT_TRUE(got->Message()->IsEmpty());
+				uint32 modifiers = 0;
+				EXPECT_EQ(got->Shortcut(&modifiers), want.shortcut);
+				EXPECT_EQ(modifiers & ~uint32(B_COMMAND_KEY), 0u);
+			}
+		}
+		EXPECT_EQ(row, std::size(expected));
+	});
+}
+
+TEST_F(WindowTest, NewWindowStartsWithSearchDisabledUtf8MarkedAndFocusInTheField)
+{
+	GrepWindow* window = Open();
+	locked(window, [&] {
+		EXPECT_STREQ(window->Title(), "Rummixfinder");
+		EXPECT_FALSE(item(window, "Search")->IsEnabled());
+		EXPECT_FALSE(search_button(window)->IsEnabled());
+		EXPECT_STREQ(search_button(window)->Label(), "Search");
+		EXPECT_EQ(window->DefaultButton(), search_button(window));
+		EXPECT_TRUE(item(window, "UTF8")->IsMarked());
+		EXPECT_EQ(menu(window, "Encoding")->FindMarked(), item(window, "UTF8"));
+		EXPECT_TRUE(has_focus(window, search_field(window)));
+		EXPECT_STREQ(search_field(window)->Text(), "");
+		EXPECT_EQ(search_field(window)->TextView()->MaxBytes(), 1000);
+		EXPECT_EQ(menu(window, "History")->CountItems(), 0);
+		// Defaults of the settings: lines hidden, four options on.
+		EXPECT_FALSE(item(window, "Show Lines")->IsMarked());
+		EXPECT_EQ(show_lines_box(window)->Value(), B_CONTROL_OFF);
+		EXPECT_TRUE(item(window, "Look in sub-directories")->IsMarked());
+		EXPECT_FALSE(item(window, "Follow symbolic links")->IsMarked());
+		EXPECT_TRUE(item(window, "Text files only")->IsMarked());
+		ASSERT_NE(search_field(window)->ModificationMessage(), nullptr);
+		EXPECT_EQ(search_field(window)->ModificationMessage()->what, uint32(MSG_SEARCH_TEXT));
+		ASSERT_NE(results(window)->InvocationMessage(), nullptr);
+		EXPECT_EQ(results(window)->InvocationMessage()->what, uint32(MSG_INVOKE_ITEM));
+		EXPECT_EQ(results(window)->ListType(), B_MULTIPLE_SELECTION_LIST);
+	});
+	// Enter and Command+S do nothing while the field is empty.
+	post(window, BMessage(B_DISPLAY_ENTER));
+	BMessage shortcut(B_DISPLAY_SHORTCUT);
+	shortcut.AddInt32("key", 'S');
+	shortcut.AddInt32("modifiers", B_COMMAND_KEY);
+	post(window, shortcut);
+	EXPECT_EQ(locked(window, [&] { return window->WindowModel()->fState; }), STATE_IDLE);
+}
+
+TEST_F(WindowTest, LayoutAddsTheMarginsToThePreferredSizes)
+{
+	// Preferred sizes: menu bar 19 high, field 23, button 75 x 25, check box 90 x 18, list
+	// 40 x 80 with 15 for the scroll bars. So W = 90 + 75 + 24, P = 23 + 25 + 24, H = P + 95.
+	const float W = 189, P = 72, H = 167, M = 19;
+	SaveSettings([&](Model& model) { model.fFrame = BRect(10, 10, 10 + W, 10 + H); });
+	set_display_connection(std::make_shared<FixedSizeDisplay>());
+	GrepWindow* window = Open();
+	locked(window, [&] {
+		float minWidth, maxWidth, minHeight, maxHeight;
+		window->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+		EXPECT_EQ(minWidth, W);
+		EXPECT_EQ(maxWidth, 10000);
+		EXPECT_EQ(minHeight, H);
+		EXPECT_EQ(maxHeight, 10000);
+		EXPECT_EQ(window->Frame(), BRect(10, 10, 10 + W, 10 + H));
+
+		BView* panel = search_field(window)->Parent();
+		ASSERT_NE(dynamic_cast<BBox*>(panel), nullptr);
+		EXPECT_EQ(dynamic_cast<BBox*>(panel)->Border(), B_PLAIN_BORDER);
+		EXPECT_EQ(panel->Frame(), BRect(0, M + 1, W, M + 1 + P));
+		EXPECT_EQ(search_field(window)->Frame(), BRect(8, 8, W - 8, 8 + 23));
+		EXPECT_EQ(show_lines_box(window)->Frame().LeftTop(), BPoint(8, 23 + 16 + 3.5f));
+		EXPECT_EQ(search_button(window)->Frame(), BRect(W - 75 - 8, 39, W - 8, 39 + 25));
+
+		auto* scroller = dynamic_cast<BScrollView*>(window->FindView("ScrollSearchResults"));
+		ASSERT_NE(scroller, nullptr);
+		EXPECT_EQ(scroller->Border(), B_NO_BORDER);
+		EXPECT_TRUE(scroller->HasHorizontalScrollBar());
+		EXPECT_TRUE(scroller->HasVerticalScrollBar());
+		EXPECT_EQ(scroller->Frame(), BRect(0, M + P + 2, W + 1, M + P + 2 + (H - P - M - 1)));
+		EXPECT_EQ(scroller->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
+		EXPECT_EQ(search_field(window)->ResizingMode(), uint32(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP));
+		EXPECT_EQ(search_button(window)->ResizingMode(), uint32(B_FOLLOW_RIGHT));
+	});
+	set_display_connection(nullptr);
+}
+
+// Window frame and settings.
+
+TEST_F(WindowTest, LoadPrefsMarksItemsFromTheSettingsFile)
+{
+	SaveSettings([](Model& model) {
+		model.fRecurseDirs = false;
+		model.fRecurseLinks = true;
+		model.fSkipDotDirs = false;
+		model.fCaseSensitive = true;
+		model.fEscapeText = false;
+		model.fTextOnly = false;
+		model.fInvokePe = true;
+		model.fShowContents = true;
+		model.fEncoding = 13;
+		model.fFrame = BRect(30, 40, 630, 540);
+	});
+	GrepWindow* window = Open();
+	locked(window, [&] {
+		struct Mark {
+			const char* label;
+			bool marked;
+		} marks[] = {
+		    {"Look in sub-directories", false},
+		    {"Follow symbolic links", true},
+		    {"Skip sub-directories starting with a dot", false},
+		    {"Case sensitive", true},
+		    {"Escape search text", false},
+		    {"Text files only", false},
+		    {"Open files in Pe", true},
+		    {"Show Lines", true},
+		    {"UTF8", false},
+		    {"JIS", true},
+		};
+		for (const Mark& mark : marks)
+			EXPECT_EQ(item(window, mark.label)->IsMarked(), mark.marked) << mark.label;
+		EXPECT_EQ(show_lines_box(window)->Value(), B_CONTROL_ON);
+		EXPECT_EQ(window->Frame(), BRect(30, 40, 630, 540));
+	});
+}
+
+TEST_F(WindowTest, FrameWhollyOffTheScreenLandsAt50With50)
+{
+	SaveSettings([](Model& model) { model.fFrame = BRect(5000, 5000, 5400, 5300); });
+	GrepWindow* window = Open();
+	EXPECT_EQ(locked(window, [&] { return window->Frame(); }), BRect(50, 50, 450, 350));
+}
+
+TEST_F(WindowTest, SecondWindowOpensTwentyPixelsRightAndDown)
+{
+	SaveSettings([](Model& model) { model.fFrame = BRect(100, 100, 500, 400); });
+	GrepWindow* first = Open();
+	EXPECT_EQ(locked(first, [&] { return first->Frame(); }), BRect(100, 100, 500, 400));
+	GrepWindow* second = Open();
+	EXPECT_EQ(locked(second, [&] { return second->Frame(); }), BRect(120, 120, 520, 420));
+	// The frame a window ends up with is saved.
+	EXPECT_EQ(StoredSettings().fFrame, BRect(120, 120, 520, 420));
+}
+
+TEST_F(WindowTest, MovingAndResizingSaveTheFrame)
+{
+	GrepWindow* window = Open();
+	locked(window, [&] { window->MoveTo(200, 210); });
+	ASSERT_TRUE(sync(window));
+	EXPECT_EQ(StoredSettings().fFrame.LeftTop(), BPoint(200, 210));
+	locked(window, [&] { window->ResizeTo(700, 500); });
+	ASSERT_TRUE(sync(window));
+	EXPECT_EQ(StoredSettings().fFrame, BRect(200, 210, 900, 710));
+}
+
+TEST_F(WindowTest, HistoryMenuListsTheHistoryNewestFirstOnlyWhileMenusAreOpen)
+{
+	GrepWindow* window = Open();
+	{
+		Model model;
+		model.AddToHistory("alpha");
+		model.AddToHistory("beta");
+		model.AddToHistory("gamma");
+	}
+	BMessage beginning(B_DISPLAY_MENUS_BEGINNING);
+	BMessage reply;
+	ASSERT_EQ(BMessenger(window).SendMessage(&beginning, &reply, 10000000, 10000000), B_OK);
+	locked(window, [&] {
+		BMenu* history = menu(window, "History");
+		ASSERT_EQ(history->CountItems(), 3);
+		const char* labels[] = {"gamma", "beta", "alpha"};
+		for (int32 i = 0; i < 3; i++) {
+			EXPECT_STREQ(history->ItemAt(i)->Label(), labels[i]);
+			const char* text = nullptr;
+			EXPECT_EQ(history->ItemAt(i)->Message()->what, uint32(MSG_SELECT_HISTORY));
+			EXPECT_EQ(history->ItemAt(i)->Message()->FindString("text", &text), B_OK);
+			EXPECT_STREQ(text, labels[i]);
+		}
+	});
+	post(window, B_DISPLAY_MENUS_ENDED);
+	EXPECT_EQ(locked(window, [&] { return menu(window, "History")->CountItems(); }), 0);
+}
+
+TEST_F(WindowTest, EncodingMenuIsRadioAndSetsTheModel)
+{
+	GrepWindow* window = Open();
+	struct Choice {
+		const char* label;
+		uint32 encoding;
+	} choices[] = {{"EUC", 12}, {"ShiftJIS", 11}, {"JIS", 13}, {"UTF8", 0}};
+	for (const Choice& choice : choices) {
+		SCOPED_TRACE(choice.label);
+		BMessage message(B_DISPLAY_MENU_ITEM);
+		message.AddInt32(
+		    "item", int32(locked(window, [&] { return item(window, choice.label)->DisplayId(); })));
+		post(window, message);
+		locked(window, [&] {
+			BMenu* encodings = menu(window, "Encoding");
+			int32 marked = 0;
+			for (int32 i = 0; i < encodings->CountItems(); i++)
+				marked += encodings->ItemAt(i)->IsMarked() ? 1 : 0;
+			EXPECT_EQ(marked, 1);
+			EXPECT_TRUE(item(window, choice.label)->IsMarked());
+			EXPECT_EQ(window->WindowModel()->fEncoding, choice.encoding);
+		});
+	}
+}
+
+TEST_F(WindowTest, UnknownEncodingPrintsTheWoopsLineAndKeepsUtf8Marked)
+{
+	SaveSettings([](Model& model) { model.fEncoding = 7; });
+	testing::internal::CaptureStdout();
+	GrepWindow* window = Open();
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(output, "Woops. Bad fModel->fEncoding value.\n");
+	locked(window, [&] {
+		EXPECT_TRUE(item(window, "UTF8")->IsMarked());
+		EXPECT_EQ(window->WindowModel()->fEncoding, 7u);
+	});
+}
+
+TEST_F(WindowTest, ChosenEncodingIsStoredWhenTheWindowCloses)
+{
+	GrepWindow* window = Open();
+	BMessage message(B_DISPLAY_MENU_ITEM);
+	message.AddInt32("item",
+	                 int32(locked(window, [&] { return item(window, "EUC")->DisplayId(); })));
+	post(window, message);
+	// Choosing alone saves nothing.
+	EXPECT_EQ(StoredSettings().fEncoding, 0u);
+	ASSERT_TRUE(close_and_wait(window));
+	EXPECT_EQ(StoredSettings().fEncoding, 12u);
+}
+
+TEST_F(WindowTest, TargetComesFromTheLaunchMessage)
+{
+	std::string a = Write("a.txt", "a\n");
+	std::string b = Write("b.txt", "b\n");
+	fs::create_directories(Tree() + "/folder");
+	std::string folder = Tree() + "/folder";
+
+	struct Case {
+		const char* name;
+		BMessage message;
+		std::string directory; // "" for none
+		int32 selected;
+		std::string title;
+	};
+	BMessage dirOnly(B_REFS_RECEIVED);
+	entry_ref folderRef = ref_for(folder);
+	dirOnly.AddRef("dir_ref", &folderRef);
+	BMessage oneFolder(B_REFS_RECEIVED);
+	oneFolder.AddRef("refs", &folderRef);
+	BMessage oneFile(B_REFS_RECEIVED);
+	entry_ref aRef = ref_for(a), bRef = ref_for(b);
+	oneFile.AddRef("refs", &aRef);
+	oneFile.AddRef("dir_ref", &folderRef);
+	BMessage twoFiles(B_REFS_RECEIVED);
+	twoFiles.AddRef("refs", &aRef);
+	twoFiles.AddRef("refs", &bRef);
+	Case cases[] = {
+	    {"dir_ref alone", dirOnly, folder, 0, "Rummixfinder: " + folder},
+	    {"one folder", oneFolder, folder, 0, "Rummixfinder: " + folder},
+	    {"one file", oneFile, "", 1, "Rummixfinder"},
+	    {"two files", twoFiles, "", 2, "Rummixfinder"},
+	    {"nothing", BMessage(), "", 0, "Rummixfinder"},
+	};
+	for (Case& row : cases) {
+		SCOPED_TRACE(row.name);
+		GrepWindow* window = Open(row.message);
+		locked(window, [&] {
+			Model* model = window->WindowModel();
+			BPath path(&model->fDirectory);
+			EXPECT_EQ(std::string(path.Path() != nullptr ? path.Path() : ""), row.directory);
+			type_code type;
+			int32 count = 0;
+			(void)model->fSelectedFiles.GetInfo("refs", &type, &count);
+			EXPECT_EQ(count, row.selected);
+			EXPECT_EQ(std::string(window->Title()), row.title);
+			EXPECT_EQ(model->fTarget, window);
+		});
+		Close(window);
+	}
+}
+
+TEST_F(WindowTest, NewWindowSearchesTheSameThreeFiles)
+{
+	std::vector<std::string> files = {Write("one", "1"), Write("two", "2"), Write("three", "3")};
+	GrepWindow* window = Open(files);
+	post(window, MSG_NEW_WINDOW);
+	fApp->Lock();
+	ASSERT_EQ(fApp->CountWindows(), 2);
+	auto* second = dynamic_cast<GrepWindow*>(fApp->WindowAt(1));
+	if (second == window)
+		second = dynamic_cast<GrepWindow*>(fApp->WindowAt(0));
+	fApp->Unlock();
+	ASSERT_NE(second, nullptr);
+	ASSERT_TRUE(sync(second));
+	locked(second, [&] {
+		const BMessage& selected = second->WindowModel()->fSelectedFiles;
+		for (size_t i = 0; i < files.size(); i++) {
+			entry_ref ref;
+			ASSERT_EQ(selected.FindRef("refs", int32(i), &ref), B_OK);
+			EXPECT_EQ(ref, ref_for(files[i]));
+		}
+		EXPECT_FALSE(selected.HasRef("refs", 3));
+		EXPECT_STREQ(second->Title(), "Rummixfinder");
+	});
+}
+
+TEST_F(WindowTest, NewWindowOfAFolderWindowSearchesThatFolder)
+{
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	post(window, MSG_NEW_WINDOW);
+	fApp->Lock();
+	auto* second = dynamic_cast<GrepWindow*>(fApp->WindowAt(1));
+	if (second == window)
+		second = dynamic_cast<GrepWindow*>(fApp->WindowAt(0));
+	fApp->Unlock();
+	ASSERT_NE(second, nullptr);
+	ASSERT_TRUE(sync(second));
+	EXPECT_EQ(locked(second, [&] { return std::string(second->Title()); }),
+	          "Rummixfinder: " + Tree());
+}
+
+TEST_F(WindowTest, QuitNowAsksTheApplicationToQuit)
+{
+	GrepWindow* window = Open();
+	int32 before = fApp->CountQueuedMessages();
+	post(window, MSG_QUIT_NOW);
+	EXPECT_EQ(fApp->CountQueuedMessages(), before + 1);
+	// Closing a window tells the application too.
+	ASSERT_TRUE(close_and_wait(window));
+	EXPECT_EQ(fApp->CountQueuedMessages(), before + 2);
+}
+
+// Running a search and showing its results.
+
+TEST_F(WindowTest, SearchShowsEachMatchingFileWithItsLinesInGrepOrder)
+{
+	std::string a = Write("a.txt", "hello\nworld\nhello\tagain\r\nno\n");
+	std::string b = Write("sub/b.txt", "say hello\n");
+	Write("c.txt", "nothing to see\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	locked(window, [&] { window->WindowModel()->fShowContents = true; });
+	start_search(window, "hello");
+	ASSERT_TRUE(WaitIdle(window));
+
+	std::vector<std::string> rows = rows_of(window);
+	std::map<std::string, std::vector<std::string>> byFile;
+	std::string current;
+	for (const std::string& row : rows) {
+		if (row[0] == '0') {
+			current = row.substr(2);
+			EXPECT_EQ(byFile.count(current), 0u) << "file listed twice: " << current;
+			byFile[current];
+		} else {
+			ASSERT_FALSE(current.empty()) << "line row before any file row";
+			byFile[current].push_back(row);
+		}
+	}
+	std::map<std::string, std::vector<std::string>> expected = {
+	    {a, {"1|1:hello ", "1|3:hello again  "}},
+	    {b, {"1|1:say hello "}},
+	};
+	EXPECT_EQ(byFile, expected);
+	locked(window, [&] {
+		GrepListView* list = results(window);
+		for (int32 i = 0; i < list->FullListCountItems(); i++) {
+			BListItem* row = list->FullListItemAt(i);
+			if (row->OutlineLevel() != 0)
+				continue;
+			auto* file = dynamic_cast<ResultItem*>(row);
+			ASSERT_NE(file, nullptr);
+			EXPECT_EQ(BPath(&file->ref).Path(), std::string(file->Text()));
+			EXPECT_TRUE(file->IsExpanded());
+		}
+		// Controls are back, with the search text selected.
+		EXPECT_STREQ(search_field(window)->Text(), "hello");
+		int32 start, finish;
+		search_field(window)->TextView()->GetSelection(&start, &finish);
+		EXPECT_EQ(start, 0);
+		EXPECT_EQ(finish, 5);
+		EXPECT_STREQ(search_button(window)->Label(), "Search");
+		EXPECT_TRUE(search_button(window)->IsEnabled());
+		EXPECT_TRUE(item(window, "Search")->IsEnabled());
+		EXPECT_TRUE(menu(window, "Preferences")->IsEnabled());
+		EXPECT_TRUE(has_focus(window, search_field(window)));
+		ASSERT_NE(search_field(window)->ModificationMessage(), nullptr);
+	});
+	// The text was recorded in the history.
+	Model model;
+	BList* history = model.LoadHistory();
+	ASSERT_EQ(history->CountItems(), 1);
+	EXPECT_STREQ(static_cast<BString*>(history->ItemAt(0))->String(), "hello");
+	model.FreeHistory(history);
+}
+
+TEST_F(WindowTest, ReportsBecomeRowsWithControlBytesAsBlanks)
+{
+	std::string path = Write("x.txt", "x");
+	GrepWindow* window = Open();
+	post(window, report_result(path, {"3:c\n", "7:b\n", "9:a\n"}));
+	post(window, report_result(path, {"12:\tx\r\n", "1:caf\xc3\xa9\x01\x7f\n"}));
+	BMessage error(MSG_REPORT_ERROR);
+	error.AddString("error", "/tmp/q: There was a problem running grep.");
+	post(window, error);
+	post(window, BMessage(MSG_REPORT_RESULT)); // no "ref": ignored
+	post(window, BMessage(MSG_REPORT_ERROR));  // no "error": ignored
+	std::vector<std::string> expected = {
+	    "0|" + path,
+	    "1|3:c ",
+	    "1|7:b ",
+	    "1|9:a ",
+	    "0|" + path,
+	    "1|12: x  ",
+	    "1|1:caf\xc3\xa9   ",
+	    "0|/tmp/q: There was a problem running grep.",
+	};
+	EXPECT_EQ(rows_of(window), expected);
+	locked(window, [&] {
+		// Lines hidden by default: only the file rows and the error row are shown.
+		EXPECT_EQ(results(window)->CountItems(), 3);
+		EXPECT_EQ(dynamic_cast<ResultItem*>(results(window)->FullListItemAt(7)), nullptr);
+	});
+}
+
+TEST_F(WindowTest, DuringASearchTheFieldShowsFileNamesAndControlsAreDisabled)
+{
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	locked(window, [&] { search_field(window)->SetText("needle"); });
+	for (int i = 0; i < 300; i++)
+		Write("many/f" + std::to_string(i) + ".txt", "needle\n");
+	post(window, MSG_START_CANCEL);
+	locked(window, [&] {
+		if (window->WindowModel()->fState != STATE_SEARCH)
+			return; // finished already: nothing to look at
+		EXPECT_STREQ(search_button(window)->Label(), "Cancel");
+		EXPECT_FALSE(search_field(window)->IsEnabled());
+		EXPECT_FALSE(item(window, "Search")->IsEnabled());
+		for (const char* name : {"File", "Actions", "Preferences", "History", "Encoding"})
+			EXPECT_FALSE(menu(window, name)->IsEnabled()) << name;
+		EXPECT_EQ(search_field(window)->ModificationMessage(), nullptr);
+		EXPECT_EQ(window->CurrentFocus(), search_button(window));
+	});
+	BMessage fileName(MSG_REPORT_FILE_NAME);
+	fileName.AddString("filename", "/some/file");
+	post(window, fileName);
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(locked(window, [&] { return std::string(search_field(window)->Text()); }), "needle");
+}
+
+TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)
+{
+	for (int i = 0; i < 3000; i++)
+		Write("f" + std::to_string(i) + ".txt", "needle\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	start_search(window, "needle");
+	// Wait for some rows to arrive.
+	int32 rowsAtCancel = 0;
+	for (int i = 0; i < 2000 && rowsAtCancel == 0; i++) {
+		snooze(5000);
+		rowsAtCancel = locked(window, [&] { return results(window)->FullListCountItems(); });
+	}
+	ASSERT_GT(rowsAtCancel, 0);
+	// Both presses are queued together: the second is handled while the state is "cancel".
+	window->Lock();
+	rowsAtCancel = results(window)->FullListCountItems();
+	EXPECT_EQ(window->WindowModel()->fState, STATE_SEARCH);
+	window->PostMessage(MSG_START_CANCEL);
+	window->PostMessage(MSG_START_CANCEL);
+	window->Unlock();
+	ASSERT_TRUE(WaitIdle(window));
+	locked(window, [&] {
+		int32 rows = results(window)->FullListCountItems();
+		EXPECT_GE(rows, rowsAtCancel);
+		EXPECT_LT(rows, 3000 * 2) << "the cancel did not stop the search";
+		EXPECT_STREQ(search_button(window)->Label(), "Search");
+		EXPECT_STREQ(search_field(window)->Text(), "needle");
+	});
+}
+
+TEST_F(WindowTest, EmptyFieldOnlyEmptiesTheList)
+{
+	std::string path = Write("x.txt", "x");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	post(window, report_result(path, {"1:x\n"}));
+	ASSERT_EQ(rows_of(window).size(), 2u);
+	post(window, MSG_START_CANCEL);
+	EXPECT_TRUE(rows_of(window).empty());
+	locked(window, [&] {
+		EXPECT_EQ(window->WindowModel()->fState, STATE_IDLE);
+		EXPECT_EQ(window->Worker(), nullptr);
+		EXPECT_TRUE(search_field(window)->IsEnabled());
+		EXPECT_TRUE(menu(window, "File")->IsEnabled());
+		EXPECT_STREQ(search_button(window)->Label(), "Search");
+	});
+}
+
+TEST_F(WindowTest, SearchWithoutMatchLeavesTheListEmptyAndRestoresTheField)
+{
+	Write("a.txt", "nothing here\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	start_search(window, "zzzz");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_TRUE(rows_of(window).empty());
+	locked(window, [&] {
+		EXPECT_STREQ(search_field(window)->Text(), "zzzz");
+		int32 start, finish;
+		search_field(window)->TextView()->GetSelection(&start, &finish);
+		EXPECT_EQ(start, 0);
+		EXPECT_EQ(finish, 4);
+		EXPECT_STREQ(search_button(window)->Label(), "Search");
+	});
+}
+
+TEST_F(WindowTest, ShowLinesFromCheckBoxAndMenuKeepsAllThreeInStep)
+{
+	std::string path = Write("x.txt", "x");
+	GrepWindow* window = Open();
+	post(window, report_result(path, {"1:a\n", "2:b\n"}));
+	post(window, report_result(path, {"3:c\n"}));
+
+	auto expect_state = [&](bool shown) {
+		locked(window, [&] {
+			EXPECT_EQ(window->WindowModel()->fShowContents, shown);
+			EXPECT_EQ(item(window, "Show Lines")->IsMarked(), shown);
+			EXPECT_EQ(show_lines_box(window)->Value(), shown ? B_CONTROL_ON : B_CONTROL_OFF);
+			EXPECT_EQ(results(window)->CountItems(), shown ? 5 : 2);
+		});
+		EXPECT_EQ(StoredSettings().fShowContents, shown);
+	};
+	expect_state(false);
+	click(window, locked(window, [&] { return static_cast<BView*>(show_lines_box(window)); }));
+	expect_state(true);
+	// New file rows follow the setting at once.
+	post(window, report_result(path, {"4:d\n"}));
+	EXPECT_EQ(locked(window, [&] { return results(window)->CountItems(); }), 7);
+	post(window, MSG_MENU_SHOW_LINES);
+	locked(window, [&] {
+		EXPECT_FALSE(window->WindowModel()->fShowContents);
+		EXPECT_EQ(show_lines_box(window)->Value(), B_CONTROL_OFF);
+		EXPECT_FALSE(item(window, "Show Lines")->IsMarked());
+		EXPECT_EQ(results(window)->CountItems(), 3);
+	});
+}
+
+// Options, history, targets and the About box.
+
+TEST_F(WindowTest, TogglingAnOptionTwiceRestoresMarkAndStoredValue)
+{
+	struct Option {
+		uint32 what;
+		const char* label;
+		bool Model::*flag;
+	} options[] = {
+	    {MSG_RECURSE_LINKS, "Follow symbolic links", &Model::fRecurseLinks},
+	    {MSG_RECURSE_DIRS, "Look in sub-directories", &Model::fRecurseDirs},
+	    {MSG_SKIP_DOT_DIRS, "Skip sub-directories starting with a dot", &Model::fSkipDotDirs},
+	    {MSG_CASE_SENSITIVE, "Case sensitive", &Model::fCaseSensitive},
+	    {MSG_ESCAPE_TEXT, "Escape search text", &Model::fEscapeText},
+	    {MSG_TEXT_ONLY, "Text files only", &Model::fTextOnly},
+	    {MSG_INVOKE_PE, "Open files in Pe", &Model::fInvokePe},
+	};
+	GrepWindow* window = Open();
+	for (const Option& option : options) {
+		SCOPED_TRACE(option.label);
+		bool initial = locked(window, [&] { return window->WindowModel()->*option.flag; });
+		for (bool expected : {!initial, initial}) {
+			post(window, option.what);
+			locked(window, [&] {
+				EXPECT_EQ(window->WindowModel()->*option.flag, expected);
+				EXPECT_EQ(item(window, option.label)->IsMarked(), expected);
+			});
+			EXPECT_EQ(StoredSettings().*option.flag, expected);
+		}
+	}
+}
+
+TEST_F(WindowTest, SearchItemAndButtonFollowTheText)
+{
+	GrepWindow* window = Open();
+	for (const char* text : {"a", "", "abc", ""}) {
+		SCOPED_TRACE(text);
+		type_text(window, text);
+		bool enabled = text[0] != '\0';
+		locked(window, [&] {
+			EXPECT_EQ(search_button(window)->IsEnabled(), enabled);
+			EXPECT_EQ(item(window, "Search")->IsEnabled(), enabled);
+		});
+	}
+}
+
+TEST_F(WindowTest, HistoryItemFillsTheField)
+{
+	GrepWindow* window = Open();
+	type_text(window, "old");
+	BMessage choice(MSG_SELECT_HISTORY);
+	choice.AddString("text", "from history");
+	post(window, choice);
+	ASSERT_TRUE(sync(window));
+	post(window, BMessage(MSG_SELECT_HISTORY)); // no text: nothing changes
+	locked(window, [&] {
+		EXPECT_STREQ(search_field(window)->Text(), "from history");
+		EXPECT_TRUE(search_button(window)->IsEnabled());
+	});
+}
+
+TEST_F(WindowTest, DropsSetTheTargetClearTheListAndRenameTheWindow)
+{
+	std::string a = Write("a.txt", "a");
+	std::string b = Write("b.txt", "b");
+	fs::create_directories(Tree() + "/folder");
+	std::string folder = Tree() + "/folder";
+	struct Case {
+		const char* name;
+		std::vector<std::string> refs;
+		std::string directory;
+		int32 selected;
+	} cases[] = {
+	    {"one folder", {folder}, folder, 0},
+	    {"one file", {a}, "", 1},
+	    {"several", {a, folder, b}, "", 3},
+	    {"nothing", {}, "", 0},
+	};
+	GrepWindow* window = Open();
+	for (const Case& row : cases) {
+		SCOPED_TRACE(row.name);
+		post(window, report_result(a, {"1:a\n"}));
+		BMessage drop(B_SIMPLE_DATA);
+		for (const std::string& path : row.refs) {
+			entry_ref ref = ref_for(path);
+			drop.AddRef("refs", &ref);
+		}
+		post(window, drop);
+		locked(window, [&] {
+			Model* model = window->WindowModel();
+			BPath path(&model->fDirectory);
+			EXPECT_EQ(std::string(path.Path() != nullptr ? path.Path() : ""), row.directory);
+			type_code type;
+			int32 count = 0;
+			(void)model->fSelectedFiles.GetInfo("refs", &type, &count);
+			EXPECT_EQ(count, row.selected);
+			EXPECT_EQ(results(window)->FullListCountItems(), 0);
+			EXPECT_EQ(std::string(window->Title()),
+			          row.directory.empty() ? "Rummixfinder" : "Rummixfinder: " + row.directory);
+		});
+	}
+}
+
+TEST_F(WindowTest, DropDuringASearchIsIgnored)
+{
+	for (int i = 0; i < 2000; i++)
+		Write("f" + std::to_string(i) + ".txt", "needle\n");
+	std::string other = Write("other.txt", "x");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	start_search(window, "needle");
+	BMessage drop(B_SIMPLE_DATA);
+	entry_ref ref = ref_for(other);
+	drop.AddRef("refs", &ref);
+	window->Lock();
+	bool running = window->WindowModel()->fState == STATE_SEARCH;
+	window->PostMessage(&drop);
+	window->PostMessage(MSG_START_CANCEL);
+	window->Unlock();
+	if (!running)
+		GTEST_SKIP() << "the search ended before the drop could be sent";
+	ASSERT_TRUE(WaitIdle(window));
+	locked(window, [&] {
+		EXPECT_EQ(BPath(&window->WindowModel()->fDirectory).Path(), Tree());
+		EXPECT_FALSE(window->WindowModel()->fSelectedFiles.HasRef("refs"));
+		EXPECT_EQ(std::string(window->Title()), "Rummixfinder: " + Tree());
+	});
+}
+
+TEST_F(WindowTest, FilePanelOpensOnceAndRemembersItsFolder)
+{
+	fs::create_directories(Tree() + "/start");
+	SaveSettings([&](Model& model) { model.fFilePanelPath = (Tree() + "/start").c_str(); });
+	GrepWindow* window = Open();
+	int32 windowsBefore = fApp->CountWindows();
+	post(window, MSG_OPEN_PANEL);
+	BFilePanel* panel = locked(window, [&] { return window->FilePanel(); });
+	ASSERT_NE(panel, nullptr);
+	post(window, MSG_OPEN_PANEL);
+	EXPECT_EQ(locked(window, [&] { return window->FilePanel(); }), panel);
+	EXPECT_EQ(fApp->CountWindows(), windowsBefore + 1);
+
+	// The panel closes: its folder becomes the next start folder.
+	entry_ref elsewhere = ref_for(Tree());
+	locked(window, [&] { panel->SetPanelDirectory(&elsewhere); });
+	post(window, B_CANCEL);
+	locked(window, [&] {
+		EXPECT_EQ(window->FilePanel(), nullptr);
+		EXPECT_EQ(std::string(window->WindowModel()->fFilePanelPath.String()), Tree());
+	});
+	// A cancel without a panel changes nothing.
+	post(window, B_CANCEL);
+	EXPECT_EQ(locked(window, [&] { return std::string(window->WindowModel()->fFilePanelPath); }),
+	          Tree());
+}
+
+TEST_F(WindowTest, FilePanelDoesNotOpenOnAFolderThatDoesNotResolve)
+{
+	SaveSettings([&](Model& model) { model.fFilePanelPath = (Tree() + "/missing/x").c_str(); });
+	GrepWindow* window = Open();
+	post(window, MSG_OPEN_PANEL);
+	EXPECT_EQ(locked(window, [&] { return window->FilePanel(); }), nullptr);
+}
+
+TEST_F(WindowTest, PanelChoiceSetsTheTarget)
+{
+	std::string a = Write("a.txt", "a");
+	GrepWindow* window = Open();
+	BMessage chosen(MSG_REFS_RECEIVED);
+	entry_ref ref = ref_for(a);
+	chosen.AddRef("refs", &ref);
+	post(window, chosen);
+	locked(window, [&] {
+		entry_ref got;
+		EXPECT_EQ(window->WindowModel()->fSelectedFiles.FindRef("refs", &got), B_OK);
+		EXPECT_EQ(got, ref);
+	});
+}
+
+TEST_F(WindowTest, AboutTextStartsWithTheVersionAndItsFirstSixteenBytesAreBold)
+{
+	struct Case {
+		const char* version;
+		const char* start;
+	} cases[] = {
+	    {"5.1", "Rummixfinder 5.1\nGet a grip on grep.\n\n"},
+	    {"", "Rummixfinder \nGet a grip on grep.\n\n"},
+	};
+	for (const Case& row : cases) {
+		SCOPED_TRACE(row.version);
+		BAlert* alert = GrepWindow::CreateAboutAlert(row.version, "/nonexistent/rummixfinder");
+		BTextView* text = alert->TextView();
+		EXPECT_EQ(std::string(text->Text()).rfind(row.start, 0), 0u) << text->Text();
+		EXPECT_NE(std::string(text->Text()).find("Contributed to by: "), std::string::npos);
+		EXPECT_STREQ(alert->Title(), "Rummixfinder");
+		EXPECT_EQ(alert->CountButtons(), 1);
+		EXPECT_STREQ(alert->ButtonAt(0)->Label(), "Okay");
+		EXPECT_EQ(alert->AlertType(), B_INFO_ALERT);
+		EXPECT_TRUE(text->IsStylable());
+		BFont base, first, last, after;
+		text->GetFont(&base);
+		text->GetFontAndColor(0, &first);
+		text->GetFontAndColor(15, &last);
+		text->GetFontAndColor(16, &after);
+		EXPECT_FLOAT_EQ(first.Size(), base.Size() * 1.5f);
+		EXPECT_TRUE(first.Face() & B_BOLD_FACE);
+		EXPECT_EQ(last, first);
+		EXPECT_FLOAT_EQ(after.Size(), base.Size());
+		EXPECT_FALSE(after.Face() & B_BOLD_FACE);
+		alert->Lock();
+		alert->Quit();
+	}
+}
+
+TEST_F(WindowTest, AboutBoxReadsTheVersionFromTheExecutable)
+{
+	GrepWindow* window = Open();
+	int32 before = fApp->CountWindows();
+	post(window, B_ABOUT_REQUESTED);
+	fApp->Lock();
+	ASSERT_EQ(fApp->CountWindows(), before + 1);
+	BAlert* alert = nullptr;
+	for (int32 i = 0; i < fApp->CountWindows() && alert == nullptr; i++)
+		alert = dynamic_cast<BAlert*>(fApp->WindowAt(i));
+	fApp->Unlock();
+	ASSERT_NE(alert, nullptr);
+	// This test program carries the identity of version 5.1.0.
+	std::string text = locked(alert, [&] { return std::string(alert->TextView()->Text()); });
+	EXPECT_EQ(text.rfind("Rummixfinder 5.1\n", 0), 0u) << text;
+}
+
+TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)
+{
+	for (int i = 0; i < 2000; i++)
+		Write("f" + std::to_string(i) + ".txt", "needle\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	start_search(window, "needle");
+	thread_id worker = locked(
+	    window, [&] { return window->Worker() != nullptr ? window->Worker()->Thread() : -1; });
+	ASSERT_TRUE(close_and_wait(window));
+	fApp->Lock();
+	EXPECT_EQ(fApp->CountWindows(), 0);
+	fApp->Unlock();
+	if (worker > 0) {
+		thread_info info;
+		EXPECT_NE(get_thread_info(worker, &info), B_OK) << "the worker outlived its window";
+	}
+}

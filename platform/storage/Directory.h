@@ -1,7 +1,9 @@
 #pragma once
 
 // BDirectory: a reader over the entries of one folder. GetNextEntry yields every entry except
-// "." and "..", in the platform's order, and fails at the end or on an error. Not thread-safe.
+// "." and "..", in readdir's order, and fails at the end or on an error. A traversed link whose
+// target is missing is still delivered (B_OK); that entry's own InitCheck reports the failure,
+// so the rest of the folder stays readable. Owned by its user; one thread at a time.
 
 #include <dirent.h>
 #include <string>

@@ -1,7 +1,9 @@
 #pragma once
 
-// BEntry: one entry of the file system, set from a path or an entry_ref, optionally with a
-// symbolic link standing for its target (traverse). Not thread-safe.
+// BEntry: one entry of the file system, set from a path or an entry_ref. Traversed, a symbolic
+// link stands for its target (path, ref and stat are the target's; a broken link fails
+// InitCheck); not traversed, it is the link itself. The entry may be missing as long as its
+// folder exists. Plain value; one thread at a time.
 
 #include <sys/stat.h>
 

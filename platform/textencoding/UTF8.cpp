@@ -179,11 +179,12 @@ const char* jis_designation(int32 state)
 const char kJisReset[] = "\x1b(B";
 constexpr size_t kJisResetLength = 3;
 
+// The stateless encodings have no state to start in, so whatever is given does not matter.
 bool valid_state(uint32 encoding, int32 state)
 {
 	if (encoding == B_JIS_CONVERSION)
 		return state == JIS_STATE_ASCII || state == JIS_STATE_KANJI || state == JIS_STATE_ROMAN;
-	return state == 0;
+	return true;
 }
 
 struct Buffers {
@@ -340,7 +341,7 @@ status_t convert_to_utf8(uint32 sourceEncoding, const char* source, int32* sourc
 		return B_NOT_SUPPORTED;
 	}
 
-	int32 jisState = state != nullptr ? *state : 0;
+	int32 jisState = state != nullptr && sourceEncoding == B_JIS_CONVERSION ? *state : 0;
 	if (sourceEncoding == B_JIS_CONVERSION && jis_designation(jisState) != nullptr) {
 		// Put the decoder into the state the text continues in; a designation writes nothing.
 		char* prime = const_cast<char*>(jis_designation(jisState));

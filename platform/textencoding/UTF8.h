@@ -12,12 +12,14 @@
 //                the count written on return. Nothing is written past that space, and no
 //                terminator is added;
 //   state        the shift state the call starts in (0 is the initial state); on return, the
-//                state the converted text ends in;
+//                state the converted text ends in. Only JIS has states; for the other encodings
+//                it is ignored and set to 0. May be null, which means the initial state;
 //   substitute   the byte written for each character that the target cannot hold and for each
 //                invalid sequence of the source.
 // When the destination fills up, the call stops at a character boundary and *sourceLength tells
-// how far it got. An unknown encoding, a missing argument or a negative length returns
-// B_BAD_VALUE with nothing consumed and nothing written.
+// how far it got. An unknown encoding, a missing argument, a negative length or an unknown
+// JIS state returns B_BAD_VALUE, and a conversion that the system's iconv lacks returns
+// B_NOT_SUPPORTED, both with nothing consumed and nothing written.
 
 #include "platform/support/SupportDefs.h"
 

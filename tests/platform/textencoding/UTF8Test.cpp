@@ -217,6 +217,11 @@ TEST(UTF8Test, JisCallsStartInTheGivenStateAndOutputEndsInTheInitialOne)
 	EXPECT_EQ(hex(shifted.output), hex("\x1b(Bab"));
 	EXPECT_EQ(shifted.state, 0);
 
+	// The stateless encodings have no state to start in or end in.
+	Result stateless = to_utf8(B_EUC_CONVERSION, "\xa4\xa2", 16, 5);
+	EXPECT_EQ(stateless.output, "\xe3\x81\x82");
+	EXPECT_EQ(stateless.state, 0);
+
 	// Every call stands alone: a second call does not continue the shift of the first.
 	Result a = from_utf8(B_JIS_CONVERSION, "\xe6\x97\xa5", 16);
 	Result b = from_utf8(B_JIS_CONVERSION, "\xe6\x97\xa5", 16);
@@ -251,7 +256,6 @@ TEST(UTF8Test, RefusesUnknownEncodingsAndBadArguments)
 	    {"negative space", B_SJIS_CONVERSION, "abc", 3, -4, 0},
 	    {"no source", B_EUC_CONVERSION, nullptr, 3, 8, 0},
 	    {"unknown jis state", B_JIS_CONVERSION, "abc", 3, 8, 7},
-	    {"state of a stateless encoding", B_SJIS_CONVERSION, "abc", 3, 8, 1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

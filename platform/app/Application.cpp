@@ -487,12 +487,8 @@ void BApplication::DispatchScripting(BMessage* message)
 	}
 	BMessenger target(nullptr, window);
 	(void)message->PopSpecifier();
-	if (!message->HasSpecifiers()) {
-		// The window itself: its name, or how many there are.
-		if (message->what != B_GET_PROPERTY) {
-			reply_error(message, B_BAD_SCRIPT_SYNTAX, "Didn't understand the specifier(s)");
-			return;
-		}
+	if (!message->HasSpecifiers() && message->what == B_GET_PROPERTY) {
+		// The window itself: its name. Any other request goes to the window as it is.
 		BMessage reply(B_REPLY);
 		reply.AddString("result", window->Name());
 		reply.AddInt32("error", B_OK);

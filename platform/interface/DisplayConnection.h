@@ -239,6 +239,10 @@ struct ViewEnabled {
 	display_id view;
 	bool enabled;
 };
+struct ViewBorder {
+	display_id view;
+	border_style border;
+};
 struct ViewFont {
 	display_id view;
 	BFont font;
@@ -327,12 +331,12 @@ typedef std::variant<display_op::WindowCreate, display_op::WindowShow, display_o
                      display_op::DefaultButton, display_op::KeyMenuBar, display_op::Focus,
                      display_op::ViewCreate, display_op::ViewRemove, display_op::ViewFrame,
                      display_op::ViewLabel, display_op::ViewValue, display_op::ViewEnabled,
-                     display_op::ViewFont, display_op::ViewInvalidate, display_op::TextChange,
-                     display_op::TextSelection, display_op::TextMaxBytes, display_op::TextStyle,
-                     display_op::TextEditable, display_op::MenuCreate, display_op::MenuItemCreate,
-                     display_op::MenuItemChange, display_op::MenuItemRemove, display_op::MenuChange,
-                     display_op::RowsInsert, display_op::RowsRemove, display_op::RowChange,
-                     display_op::ListSelection>
+                     display_op::ViewBorder, display_op::ViewFont, display_op::ViewInvalidate,
+                     display_op::TextChange, display_op::TextSelection, display_op::TextMaxBytes,
+                     display_op::TextStyle, display_op::TextEditable, display_op::MenuCreate,
+                     display_op::MenuItemCreate, display_op::MenuItemChange,
+                     display_op::MenuItemRemove, display_op::MenuChange, display_op::RowsInsert,
+                     display_op::RowsRemove, display_op::RowChange, display_op::ListSelection>
     DisplayOp;
 
 // The changes of one window since its last update, in the order they were made.

@@ -17,7 +17,7 @@
 
 class BRefFilter;
 class BWindow;
-class FilePanelWindow;
+struct FilePanelShared;
 
 class BFilePanel {
 public:
@@ -38,34 +38,24 @@ public:
 	// The panel's window while it is shown, or nullptr.
 	BWindow* Window() const;
 
-	BMessenger Messenger() const { return fTarget; }
-	void SetTarget(BMessenger target) { fTarget = target; }
+	// Where the panel posts; takes effect at once.
+	BMessenger Messenger() const;
+	void SetTarget(BMessenger target);
+	// Copies the message (nullptr: B_REFS_RECEIVED).
 	void SetMessage(BMessage* message);
 	file_panel_mode PanelMode() const { return fMode; }
-	uint32 NodeFlavors() const { return fNodeFlavors; }
-	bool AllowsMultipleSelection() const { return fAllowMultiple; }
+	uint32 NodeFlavors() const;
+	bool AllowsMultipleSelection() const;
 	bool IsModal() const { return fModal; }
-	bool HidesWhenDone() const { return fHideWhenDone; }
+	bool HidesWhenDone() const;
 
 	// The folder the panel shows: where it starts, and after it closed, the folder it showed
 	// last.
 	void GetPanelDirectory(entry_ref* ref) const;
 	void SetPanelDirectory(const entry_ref* ref);
 
-	// Hook for subclasses: called in the panel's window thread when it closes.
-	virtual void WasHidden() {}
-
 private:
-	friend class FilePanelWindow;
-	struct Shared;
-	void PanelDone(const BMessage* done);
-
+	std::shared_ptr<FilePanelShared> fShared;
 	file_panel_mode fMode;
-	BMessenger fTarget;
-	uint32 fNodeFlavors;
-	bool fAllowMultiple;
 	bool fModal;
-	bool fHideWhenDone;
-	BMessage fMessage;
-	std::shared_ptr<Shared> fShared;
 };

@@ -75,7 +75,7 @@ public:
 	void DescribeState(ViewState* state) const override;
 
 	// The full list (every row, displayed or not), in order.
-	int32 FullListCountItems() const { return int32(fItems.size()); }
+	int32 FullListCountItems() const;
 	BListItem* FullListItemAt(int32 index) const;
 	int32 FullListIndexOf(const BListItem* item) const;
 
@@ -83,39 +83,56 @@ protected:
 	BLooper* DefaultTarget() const override;
 	bool HandleScripting(BMessage* message, const char* property) override;
 	void DescribeTree(std::vector<DisplayOp>* ops, int32 index) const override;
+	void WillFlush() override;
 
 	// Whether rows under collapsed rows are hidden (outline lists).
 	virtual bool HidesCollapsedRows() const { return false; }
-	// Inserts rows at a full-list index; the list takes them.
+	// Inserts a row at a full-list index; the list takes it.
 	void InsertFull(int32 fullIndex, BListItem* item);
 	// Removes count rows from a full-list index and returns them.
 	std::vector<BListItem*> RemoveFull(int32 fullIndex, int32 count);
 	// The displayed rows changed (rows shown or hidden).
 	void ShownChanged();
-	// The full-list index of a displayed index (the end for CountItems()).
+	// The full-list index of a displayed index (the end of the list for CountItems()).
 	int32 FullIndexOfShown(int32 index) const;
-	// Applies a selection from the display (full-list indices).
+	// Applies a selection that the user made (full-list indices).
 	void ApplySelection(const std::vector<int32>& fullIndices);
 	// Deselects rows that are not displayed; true when any was.
 	bool DeselectHidden();
-	void SelectionDidChange();
+	// The selection changed: tell the display, the hook and the selection message.
+	void SelectionDidChange(bool tellDisplay = true);
 	void RecordRow(int32 fullIndex) const;
+	// The rows themselves (every row, in order).
+	const std::vector<BListItem*>& FullList() const;
 
 private:
 	friend class BListItem;
 	friend class BWindow;
 	void ItemChanged(BListItem* item);
 	void ItemExpandedChanged(BListItem* item);
-	void RebuildShown() const;
-	void RebuildSelection() const;
-	void RecordSelection() const;
+	void ItemDeleted(BListItem* item);
+	const std::vector<BListItem*>& Shown() const;
+	const std::vector<int32>& Selection() const;
+	void Materialize() const;
+	void RefreshHints() const;
+	// Whether a row of the level at (or inserted at) a full-list index is displayed.
+	bool IsVisibleAt(int32 fullIndex, uint32 level) const;
 	static DisplayRow RowOf(const BListItem* item);
 
 	list_view_type fListType;
-	std::vector<BListItem*> fItems;
+	// Every row. Rows added one after another at the same place (sub-rows added under a row,
+	// each becoming its first) wait in fStaged, newest last, and join in one step at the next
+	// look at the list, so that adding k sub-rows costs O(k) and not O(k^2).
+	mutable std::vector<BListItem*> fItems;
+	mutable std::vector<BListItem*> fStaged;
+	mutable int32 fStagedAt = -1;
+	mutable bool fHintsValid = true;
+	// The displayed rows of an outline list, rebuilt when needed.
 	mutable std::vector<BListItem*> fShown;
 	mutable bool fShownValid = true;
-	mutable std::vector<int32> fSelection; // displayed indices of selected rows, ascending
+	// Displayed indices of the selected rows, ascending, rebuilt when needed.
+	mutable std::vector<int32> fSelection;
 	mutable bool fSelectionValid = true;
+	mutable bool fSelectionDirty = false;
 	std::unique_ptr<BMessage> fSelectionMessage;
 };

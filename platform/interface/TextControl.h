@@ -24,7 +24,9 @@ public:
 	BMessage* ModificationMessage() const { return fModificationMessage.get(); }
 
 	void SetEnabled(bool enabled) override;
+	// The text view takes the focus; the control counts as focused while it has it.
 	void MakeFocus(bool focus = true) override;
+	bool IsFocus() const override;
 	ViewKind Kind() const override { return ViewKind::TextControl; }
 	void DescribeState(ViewState* state) const override;
 

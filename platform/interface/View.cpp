@@ -343,6 +343,16 @@ void BView::ReplyScripting(BMessage* message, status_t error, BMessage* result)
 	(void)message->SendReply(&reply);
 }
 
+void BView::RequestFlushCall() const
+{
+	if (!IsAnnounced())
+		return;
+	BView* self = const_cast<BView*>(this);
+	std::vector<BView*>& calls = fWindow->fFlushCalls;
+	if (std::find(calls.begin(), calls.end(), self) == calls.end())
+		calls.push_back(self);
+}
+
 bool BView::HandleScripting(BMessage*, const char*)
 {
 	return false;

@@ -51,7 +51,7 @@ public:
 
 	// Keyboard focus: at most one view of a window has it.
 	virtual void MakeFocus(bool focus = true);
-	bool IsFocus() const;
+	virtual bool IsFocus() const;
 
 	void GetFont(BFont* font) const;
 	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
@@ -99,12 +99,17 @@ protected:
 	virtual void FillSizeQuery(SizeQuery* query) const;
 	// Replies to a scripting message with "error" and, when result is given, "result".
 	static void ReplyScripting(BMessage* message, status_t error, BMessage* result = nullptr);
+	// Called by the window just before it hands its update to the display, for views that
+	// asked for it with RequestFlushCall (a list adds its final selection here).
+	virtual void WillFlush() {}
+	void RequestFlushCall() const;
 	// Scripting properties of this view; returns true when the message was handled.
 	virtual bool HandleScripting(BMessage* message, const char* property);
 
 private:
 	friend class BWindow;
 	friend class BScrollView;
+	friend class BTextControl;
 	void SetWindow(BWindow* window);
 	void FollowParentResize(float dw, float dh);
 	void SetFrame(BRect frame);

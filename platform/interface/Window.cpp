@@ -89,6 +89,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 
 BWindow::~BWindow()
 {
+	if (fHookInstalled && find_thread(nullptr) == Thread())
+		set_blocking_wait_hook(nullptr, nullptr);
 	fFocus = nullptr;
 	fDefaultButton = nullptr;
 	fKeyMenuBar = nullptr;
@@ -353,6 +355,12 @@ void BWindow::WindowActivated(bool)
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
+	if (!fHookInstalled && find_thread(nullptr) == Thread()) {
+		// From now on, whenever this thread is about to block, the display gets what is
+		// pending first.
+		set_blocking_wait_hook(BlockingWaitHook, this);
+		fHookInstalled = true;
+	}
 	switch (message->what) {
 	case B_WINDOW_MOVED: {
 		if (!message->HasBool(kSelfField)) {
@@ -391,26 +399,6 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 	if (HandleDisplayInput(message))
 		return;
-	if (message->HasSpecifiers() && (handler == nullptr || handler == this)) {
-		// Find the handler that the specifiers name, then let it answer.
-		BHandler* target = this;
-		while (true) {
-			int32 index = 0;
-			BMessage specifier;
-			int32 what = 0;
-			const char* property = nullptr;
-			if (message->GetCurrentSpecifier(&index, &specifier, &what, &property) != B_OK)
-				break;
-			BHandler* next = target->ResolveSpecifier(message, index, &specifier, what, property);
-			if (next == nullptr)
-				return;
-			if (next == target)
-				break;
-			target = next;
-		}
-		target->MessageReceived(message);
-		return;
-	}
 	BLooper::DispatchMessage(message, handler);
 }
 
@@ -442,7 +430,7 @@ bool BWindow::IsLockedByCaller() const
 {
 	if (Thread() < 0)
 		return true;
-	return LockingThread() == find_thread(nullptr);
+	return IsLocked();
 }
 
 void BWindow::DispatchFinished()
@@ -466,6 +454,10 @@ void BWindow::DescribeWindow(display_op::WindowCreate* create) const
 
 void BWindow::Flush()
 {
+	std::vector<BView*> calls;
+	calls.swap(fFlushCalls);
+	for (BView* view : calls)
+		view->WillFlush();
 	if (fPending == nullptr)
 		return;
 	std::unique_ptr<DisplayUpdate> update = std::move(fPending);
@@ -505,6 +497,14 @@ void BWindow::SetFocus(BView* view)
 
 void BWindow::ForgetView(BView* view)
 {
+	// Neither the view nor any below it may be called at the next flush.
+	std::erase_if(fFlushCalls, [view](BView* candidate) {
+		for (BView* v = candidate; v != nullptr; v = v->fParent) {
+			if (v == view)
+				return true;
+		}
+		return false;
+	});
 	for (BView* v = fFocus; v != nullptr; v = v->fParent) {
 		if (v == view) {
 			SetFocus(nullptr);

@@ -133,9 +133,11 @@ private:
 	bool fActive = false;
 	bool fAnnounced = false;
 	bool fClosed = false;
+	bool fHookInstalled = false;
 	std::vector<BView*> fChildren;
 	BMenuBar* fKeyMenuBar = nullptr;
 	BButton* fDefaultButton = nullptr;
 	BView* fFocus = nullptr;
 	std::unique_ptr<DisplayUpdate> fPending;
+	std::vector<BView*> fFlushCalls;
 };

@@ -1,0 +1,34 @@
+#include "platform/interface/Box.h"
+
+BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
+    : BView(frame, name, resizingMode, flags), fBorder(border)
+{
+}
+
+BBox::~BBox() = default;
+
+void BBox::SetBorder(border_style border)
+{
+	AssertLocked();
+	if (border == fBorder)
+		return;
+	fBorder = border;
+	RecordOp(display_op::ViewBorder{DisplayId(), fBorder});
+}
+
+void BBox::SetLabel(const char* label)
+{
+	AssertLocked();
+	BString newLabel(label);
+	if (newLabel == fLabel)
+		return;
+	fLabel = newLabel;
+	RecordOp(display_op::ViewLabel{DisplayId(), fLabel});
+}
+
+void BBox::DescribeState(ViewState* state) const
+{
+	BView::DescribeState(state);
+	state->border = fBorder;
+	state->label = fLabel;
+}

@@ -1,0 +1,25 @@
+#include "platform/interface/CheckBox.h"
+
+namespace {
+
+// Room for the box and the gap before the label.
+constexpr float kBoxWidth = 20.0f;
+constexpr float kVerticalPadding = 6.0f;
+
+} // namespace
+
+BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+                     uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags)
+{
+}
+
+BCheckBox::~BCheckBox() = default;
+
+void BCheckBox::FallbackPreferredSize(float* width, float* height)
+{
+	BFont font;
+	GetFont(&font);
+	*width = font.StringWidth(Label()) + kBoxWidth;
+	*height = font.Size() + kVerticalPadding;
+}

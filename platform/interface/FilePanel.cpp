@@ -1,0 +1,131 @@
+#include "platform/interface/FilePanel.h"
+
+#include "platform/app/Application.h"
+#include "platform/interface/FilePanelWindow.h"
+
+BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
+                       uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message,
+                       BRefFilter*, bool modal, bool hideWhenDone)
+    : fShared(std::make_shared<FilePanelShared>()), fMode(mode), fModal(modal)
+{
+	fShared->mode = mode;
+	fShared->target = target != nullptr ? *target : be_app_messenger;
+	if (directory != nullptr)
+		fShared->directory = *directory;
+	fShared->nodeFlavors = nodeFlavors != 0 ? nodeFlavors : uint32(B_FILE_NODE);
+	fShared->allowMultiple = allowMultipleSelection;
+	fShared->message = message != nullptr ? *message : BMessage(B_REFS_RECEIVED);
+	fShared->modal = modal;
+	fShared->hideWhenDone = hideWhenDone;
+}
+
+BFilePanel::~BFilePanel()
+{
+	Hide();
+}
+
+void BFilePanel::Show()
+{
+	BMessenger window;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		window = fShared->window;
+	}
+	if (window.IsValid()) {
+		// Already shown: bring it to the front.
+		if (window.LockTarget()) {
+			BLooper* looper = nullptr;
+			(void)window.Target(&looper);
+			if (auto* panelWindow = dynamic_cast<BWindow*>(looper)) {
+				panelWindow->Activate();
+				panelWindow->UpdateIfNeeded();
+			}
+			if (looper != nullptr)
+				looper->Unlock();
+		}
+		return;
+	}
+	auto* panelWindow = new FilePanelWindow(fShared);
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		fShared->window = BMessenger(panelWindow);
+		fShared->windowPointer = panelWindow;
+	}
+	panelWindow->Show();
+}
+
+void BFilePanel::Hide()
+{
+	BMessenger window;
+	{
+		std::lock_guard<std::mutex> guard(fShared->lock);
+		window = fShared->window;
+	}
+	if (!window.IsValid())
+		return;
+	// Closing counts as a cancel: the target hears B_CANCEL as after any close.
+	BMessage cancel(B_DISPLAY_PANEL_DONE);
+	(void)window.SendMessage(&cancel, static_cast<BHandler*>(nullptr), B_INFINITE_TIMEOUT);
+}
+
+bool BFilePanel::IsShowing() const
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	return fShared->window.IsValid();
+}
+
+BWindow* BFilePanel::Window() const
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	return fShared->window.IsValid() ? fShared->windowPointer : nullptr;
+}
+
+BMessenger BFilePanel::Messenger() const
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	return fShared->target;
+}
+
+void BFilePanel::SetTarget(BMessenger target)
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->target = target;
+}
+
+void BFilePanel::SetMessage(BMessage* message)
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->message = message != nullptr ? *message : BMessage(B_REFS_RECEIVED);
+}
+
+uint32 BFilePanel::NodeFlavors() const
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	return fShared->nodeFlavors;
+}
+
+bool BFilePanel::AllowsMultipleSelection() const
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	return fShared->allowMultiple;
+}
+
+bool BFilePanel::HidesWhenDone() const
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	return fShared->hideWhenDone;
+}
+
+void BFilePanel::GetPanelDirectory(entry_ref* ref) const
+{
+	if (ref == nullptr)
+		return;
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	*ref = fShared->directory;
+}
+
+void BFilePanel::SetPanelDirectory(const entry_ref* ref)
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->directory = ref != nullptr ? *ref : entry_ref();
+}

@@ -1,0 +1,357 @@
+#include "platform/interface/TextView.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/interface/Window.h"
+
+namespace {
+
+bool is_continuation(char byte)
+{
+	return (uint8(byte) & 0xc0) == 0x80;
+}
+
+// The largest length <= limit that does not cut a UTF-8 character of text in two.
+int32 character_boundary(const char* text, int32 length, int32 limit)
+{
+	if (limit >= length)
+		return length;
+	if (limit <= 0)
+		return 0;
+	while (limit > 0 && is_continuation(text[limit]))
+		limit--;
+	return limit;
+}
+
+bool same_style(const TextRun& a, const TextRun& b)
+{
+	return a.font == b.font && a.color == b.color;
+}
+
+} // namespace
+
+BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+                     uint32 flags)
+    : BView(frame, name, resizingMode, flags), fTextRect(textRect)
+{
+	TextRun run;
+	GetFont(&run.font);
+	fRuns.push_back(run);
+}
+
+BTextView::~BTextView() = default;
+
+void BTextView::SetText(const char* text)
+{
+	SetText(text, text != nullptr ? int32(strlen(text)) : 0);
+}
+
+void BTextView::SetText(const char* text, int32 length)
+{
+	AssertLocked();
+	BString newText = text != nullptr ? BString(text, std::max(length, int32(0))) : BString();
+	ReplaceText(std::move(newText));
+	fSelStart = fSelEnd = TextLength();
+	RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
+	TextChanged();
+}
+
+void BTextView::Insert(const char* text)
+{
+	AssertLocked();
+	if (text == nullptr)
+		return;
+	const std::string& old = fText.Std();
+	int32 insertLength = int32(strlen(text));
+	if (fMaxBytes > 0) {
+		int32 room = fMaxBytes - (TextLength() - (fSelEnd - fSelStart));
+		insertLength = character_boundary(text, insertLength, room);
+	}
+	std::string result = old.substr(0, size_t(fSelStart));
+	result.append(text, size_t(insertLength));
+	result.append(old.substr(size_t(fSelEnd)));
+	int32 caret = fSelStart + insertLength;
+	ReplaceText(BString(result));
+	fSelStart = fSelEnd = caret;
+	RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
+	TextChanged();
+}
+
+void BTextView::Delete(int32 start, int32 finish)
+{
+	AssertLocked();
+	start = std::clamp(start, int32(0), TextLength());
+	finish = std::clamp(finish, start, TextLength());
+	if (start == finish)
+		return;
+	std::string result = fText.Std();
+	result.erase(size_t(start), size_t(finish - start));
+	ReplaceText(BString(result));
+	fSelStart = fSelEnd = start;
+	RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
+	TextChanged();
+}
+
+void BTextView::Select(int32 start, int32 finish)
+{
+	AssertLocked();
+	start = std::clamp(start, int32(0), TextLength());
+	finish = std::clamp(finish, start, TextLength());
+	if (start == fSelStart && finish == fSelEnd)
+		return;
+	fSelStart = start;
+	fSelEnd = finish;
+	RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
+}
+
+void BTextView::SelectAll()
+{
+	Select(0, TextLength());
+}
+
+void BTextView::GetSelection(int32* start, int32* finish) const
+{
+	if (start != nullptr)
+		*start = fSelStart;
+	if (finish != nullptr)
+		*finish = fSelEnd;
+}
+
+void BTextView::SetMaxBytes(int32 maxBytes)
+{
+	AssertLocked();
+	fMaxBytes = std::max(maxBytes, int32(0));
+	RecordOp(display_op::TextMaxBytes{OpTarget(), fMaxBytes});
+}
+
+void BTextView::MakeEditable(bool editable)
+{
+	AssertLocked();
+	if (editable == fEditable)
+		return;
+	fEditable = editable;
+	RecordOp(display_op::TextEditable{OpTarget(), fEditable});
+}
+
+void BTextView::SetStylable(bool stylable)
+{
+	AssertLocked();
+	if (stylable == fStylable)
+		return;
+	fStylable = stylable;
+	RecordOp(display_op::TextStyle{OpTarget(), fStylable, fRuns});
+}
+
+void BTextView::SetFontAndColor(int32 start, int32 finish, const BFont* font, uint32 mode,
+                                const rgb_color* color)
+{
+	AssertLocked();
+	if (!fStylable) {
+		start = 0;
+		finish = TextLength();
+	}
+	start = std::clamp(start, int32(0), TextLength());
+	finish = std::clamp(finish, start, TextLength());
+	if (start == finish && fStylable)
+		return;
+	if (start == finish) {
+		// An empty text that is not stylable: the style is the one new text gets.
+		if (font != nullptr)
+			fRuns[0].font.Apply(*font, mode);
+		if (color != nullptr)
+			fRuns[0].color = *color;
+	} else {
+		SplitRunAt(start);
+		SplitRunAt(finish);
+		for (TextRun& run : fRuns) {
+			if (run.offset < start || run.offset >= finish)
+				continue;
+			if (font != nullptr)
+				run.font.Apply(*font, mode);
+			if (color != nullptr)
+				run.color = *color;
+		}
+		NormalizeRuns();
+	}
+	RecordOp(display_op::TextStyle{OpTarget(), fStylable, fRuns});
+}
+
+void BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color* color)
+{
+	SetFontAndColor(0, TextLength(), font, mode, color);
+}
+
+void BTextView::GetFontAndColor(int32 offset, BFont* font, rgb_color* color) const
+{
+	const TextRun* found = &fRuns.front();
+	for (const TextRun& run : fRuns) {
+		if (run.offset > offset)
+			break;
+		found = &run;
+	}
+	if (font != nullptr)
+		*font = found->font;
+	if (color != nullptr)
+		*color = found->color;
+}
+
+void BTextView::SetModificationMessage(BMessage* message)
+{
+	fModificationMessage.reset(message);
+}
+
+void BTextView::ApplyTypedText(const char* text, int32 selectionStart, int32 selectionEnd)
+{
+	AssertLocked();
+	const std::string& old = fText.Std();
+	std::string typed = text != nullptr ? text : "";
+	int32 oldLength = int32(old.size());
+	int32 newLength = int32(typed.size());
+
+	// What changed: the bytes between the common beginning and the common end, on character
+	// boundaries, so that a cut never splits a character.
+	int32 prefix = 0;
+	while (prefix < oldLength && prefix < newLength && old[size_t(prefix)] == typed[size_t(prefix)])
+		prefix++;
+	while (prefix > 0 && prefix < newLength && is_continuation(typed[size_t(prefix)]))
+		prefix--;
+	int32 suffix = 0;
+	while (suffix < oldLength - prefix && suffix < newLength - prefix &&
+	       old[size_t(oldLength - 1 - suffix)] == typed[size_t(newLength - 1 - suffix)])
+		suffix++;
+	while (suffix > 0 && is_continuation(typed[size_t(newLength - suffix)]))
+		suffix--;
+
+	bool cut = false;
+	int32 caret = -1;
+	if (fMaxBytes > 0 && newLength > fMaxBytes) {
+		int32 kept = oldLength - (oldLength - prefix - suffix);
+		int32 room = std::max(fMaxBytes - kept, int32(0));
+		const char* inserted = typed.data() + prefix;
+		int32 insertedLength = newLength - prefix - suffix;
+		int32 allowed = character_boundary(inserted, insertedLength, room);
+		std::string result = old.substr(0, size_t(prefix));
+		result.append(inserted, size_t(allowed));
+		result.append(old.substr(size_t(oldLength - suffix)));
+		typed = result;
+		caret = prefix + allowed;
+		cut = true;
+	}
+
+	if (BString(typed) != fText) {
+		fText = BString(typed);
+		if (fRuns.size() > 1 || fStylable) {
+			// Typed text takes the style of the first run; a stylable view keeps one run.
+			TextRun first = fRuns.front();
+			fRuns.assign(1, first);
+			RecordOp(display_op::TextStyle{OpTarget(), fStylable, fRuns});
+		}
+		// The display shows what the user typed; it hears back only when the limit cut it.
+		if (cut)
+			RecordOp(display_op::TextChange{OpTarget(), fText});
+		if (caret >= 0) {
+			fSelStart = fSelEnd = caret;
+			RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
+		} else if (selectionStart >= 0) {
+			fSelStart = std::clamp(selectionStart, int32(0), TextLength());
+			fSelEnd = std::clamp(selectionEnd < 0 ? selectionStart : selectionEnd, fSelStart,
+			                     TextLength());
+		} else {
+			fSelStart = std::min(fSelStart, TextLength());
+			fSelEnd = std::min(fSelEnd, TextLength());
+		}
+		TextChanged();
+		return;
+	}
+	if (selectionStart >= 0) {
+		fSelStart = std::clamp(selectionStart, int32(0), TextLength());
+		fSelEnd =
+		    std::clamp(selectionEnd < 0 ? selectionStart : selectionEnd, fSelStart, TextLength());
+	}
+}
+
+void BTextView::DescribeState(ViewState* state) const
+{
+	BView::DescribeState(state);
+	state->text = fText;
+	state->maxBytes = fMaxBytes;
+	state->editable = fEditable;
+	state->stylable = fStylable;
+	state->runs = fRuns;
+	state->selectionStart = fSelStart;
+	state->selectionEnd = fSelEnd;
+}
+
+void BTextView::TextChanged()
+{
+	if (fModificationMessage != nullptr && Window() != nullptr)
+		(void)Window()->PostMessage(fModificationMessage.get());
+	if (fOnChange)
+		fOnChange();
+}
+
+bool BTextView::HandleScripting(BMessage* message, const char* property)
+{
+	if (strcmp(property, "Text") != 0)
+		return BView::HandleScripting(message, property);
+	if (message->what == B_GET_PROPERTY) {
+		BMessage result;
+		(void)result.AddString("result", fText);
+		ReplyScripting(message, B_OK, &result);
+		return true;
+	}
+	if (message->what == B_SET_PROPERTY) {
+		const char* text = nullptr;
+		if (message->FindString("data", &text) != B_OK) {
+			ReplyScripting(message, B_BAD_VALUE);
+			return true;
+		}
+		ApplyTypedText(text);
+		RecordOp(display_op::TextChange{OpTarget(), fText});
+		ReplyScripting(message, B_OK);
+		return true;
+	}
+	return false;
+}
+
+void BTextView::ReplaceText(BString text)
+{
+	if (text == fText && fRuns.size() == 1)
+		return;
+	fText = std::move(text);
+	TextRun first = fRuns.front();
+	first.offset = 0;
+	fRuns.assign(1, first);
+	RecordOp(display_op::TextChange{OpTarget(), fText});
+	if (fStylable)
+		RecordOp(display_op::TextStyle{OpTarget(), fStylable, fRuns});
+}
+
+void BTextView::SplitRunAt(int32 offset)
+{
+	if (offset <= 0 || offset >= TextLength())
+		return;
+	for (size_t i = 0; i < fRuns.size(); i++) {
+		if (fRuns[i].offset == offset)
+			return;
+		bool last = i + 1 == fRuns.size();
+		if (last || fRuns[i + 1].offset > offset) {
+			TextRun split = fRuns[i];
+			split.offset = offset;
+			fRuns.insert(fRuns.begin() + int32(i) + 1, split);
+			return;
+		}
+	}
+}
+
+void BTextView::NormalizeRuns()
+{
+	std::vector<TextRun> merged;
+	for (const TextRun& run : fRuns) {
+		if (!merged.empty() && same_style(merged.back(), run))
+			continue;
+		merged.push_back(run);
+	}
+	fRuns.swap(merged);
+}

@@ -221,6 +221,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+	// The roster installs how messengers reach other applications; naming it links it in.
+	(void)be_roster;
 	std::vector<std::string> args(argv + 1, argv + argc);
 	double timeoutSeconds = 10;
 	bool asString = false;

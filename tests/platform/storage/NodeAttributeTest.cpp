@@ -300,9 +300,11 @@ TEST(NodeAttributeModes, BothModesGiveTheSameResults)
 {
 	std::vector<std::string> results[2];
 	for (int mode = 0; mode < 2; mode++) {
-		char folder[] = "/tmp/storage-modes-XXXXXX";
-		ASSERT_NE(mkdtemp(folder), nullptr);
-		std::string file = std::string(folder) + "/settings";
+		const char* base = getenv("TMPDIR");
+		std::string folder = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
+		                     "/storage-modes-XXXXXX";
+		ASSERT_NE(mkdtemp(folder.data()), nullptr);
+		std::string file = folder + "/settings";
 		int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
 		ASSERT_GE(fd, 0);
 		close(fd);
@@ -313,10 +315,10 @@ TEST(NodeAttributeModes, BothModesGiveTheSameResults)
 			results[mode] = run_calls(node);
 		}
 		set_attribute_fallback_for_testing(false);
-		std::string store = std::string(folder) + "/.settings.attributes";
+		std::string store = folder + "/.settings.attributes";
 		unlink(store.c_str());
 		unlink(file.c_str());
-		rmdir(folder);
+		rmdir(folder.c_str());
 	}
 	EXPECT_EQ(results[0], results[1]);
 }

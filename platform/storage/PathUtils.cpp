@@ -1,5 +1,6 @@
 #include "platform/storage/PathUtils.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 #include <vector>

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Black-box tests of the real rummixfinder executable.
+
+Each test starts the program in a private home with its own XDG folders, on Qt's offscreen
+platform (or the X display of the run, for the Xvfb tests), and talks to it only as a user's
+tools can: its command line, its standard output, its exit, and the scripting client.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SIGNATURE = "application/x-vnd.quorvane.rummixfinder"
+PROGRAM = None
+CLIENT = None
+
+
+def wait_until(predicate, timeout=15.0, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Session:
+    """A private home, the program's processes in it, and the scripting client."""
+
+    def __init__(self, platform="offscreen"):
+        self.root = tempfile.mkdtemp(prefix="rummixfinder-e2e-")
+        self.env = dict(os.environ)
+        for sub in ("home", "config", "run", "data", "tree"):
+            os.makedirs(os.path.join(self.root, sub))
+        os.chmod(os.path.join(self.root, "run"), 0o700)
+        self.env.update({
+            "HOME": os.path.join(self.root, "home"),
+            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "run"),
+            "XDG_DATA_HOME": os.path.join(self.root, "data"),
+            "QT_QPA_PLATFORM": platform,
+        })
+        if platform == "offscreen":
+            self.env.pop("DISPLAY", None)
+            self.env.pop("WAYLAND_DISPLAY", None)
+        self.processes = []
+
+    def tree(self, *parts):
+        return os.path.join(self.root, "tree", *parts)
+
+    def write(self, relative, text):
+        path = self.tree(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def start(self, *args):
+        out = open(os.path.join(self.root, "stdout-%d" % len(self.processes)), "w+")
+        err = open(os.path.join(self.root, "stderr-%d" % len(self.processes)), "w+")
+        process = subprocess.Popen([PROGRAM, *args], stdout=out, stderr=err,
+                                   env=self.env, cwd=self.tree())
+        process.err = err
+        process.out = out
+        self.processes.append(process)
+        return process
+
+    @staticmethod
+    def output(process):
+        process.out.flush()
+        process.out.seek(0)
+        return process.out.read()
+
+    def script(self, *command, timeout=5):
+        result = subprocess.run([CLIENT, "--timeout", str(timeout), SIGNATURE, *command],
+                                capture_output=True, text=True, env=self.env,
+                                timeout=timeout + 10)
+        return result.returncode, result.stdout.strip()
+
+    def window_count(self):
+        code, out = self.script("count", "Window")
+        return int(out) if code == 0 and out.isdigit() else None
+
+    def titles(self):
+        count = self.window_count() or 0
+        return [self.script("get", "Window", str(i))[1] for i in range(count)]
+
+    def close(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            process.out.close()
+            process.err.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class ProgramTest(unittest.TestCase):
+    platform = "offscreen"
+
+    def setUp(self):
+        self.s = Session(self.platform)
+
+    def tearDown(self):
+        self.s.close()
+
+    def assertWindows(self, count, timeout=15):
+        self.assertEqual(wait_until(lambda: self.s.window_count() == count, timeout), True,
+                         "expected %d windows, the program has %r" % (count, self.s.window_count()))
+
+
+class StartAndQuitTest(ProgramTest):
+    def test_no_arguments_opens_one_window_titled_rummixfinder(self):
+        self.s.start()
+        self.assertWindows(1)
+        time.sleep(0.5)  # nothing else opens later
+        self.assertEqual(self.s.titles(), ["Rummixfinder"])
+
+    def test_missing_path_is_reported_and_the_existing_files_open_one_window(self):
+        a = self.s.write("a.txt", "needle in a\n")
+        b = self.s.write("b.txt", "needle in b\n")
+        missing = self.s.tree("missing.txt")
+        process = self.s.start(a, missing, b)
+        self.assertWindows(1)
+        self.assertEqual(self.s.titles(), ["Rummixfinder"])
+        self.assertEqual(self.s.output(process), "%s: File not found: %s\n" % (PROGRAM, missing))
+        # Nothing else opens: the two files share the one window.
+        time.sleep(0.5)
+        self.assertEqual(self.s.window_count(), 1)
+
+    def test_only_missing_paths_print_their_lines_and_end_without_a_window(self):
+        one, two = self.s.tree("one"), self.s.tree("two")
+        process = self.s.start(one, two)
+        self.assertEqual(process.wait(15), 0)
+        self.assertEqual(self.s.output(process),
+                         "%s: File not found: %s\n%s: File not found: %s\n"
+                         % (PROGRAM, one, PROGRAM, two))
+
+    def test_second_launch_opens_a_second_window_in_the_first_process(self):
+        first = self.s.start()
+        self.assertWindows(1)
+        second = self.s.start()
+        self.assertEqual(second.wait(15), 0)
+        self.assertWindows(2)
+        self.assertIsNone(first.poll())
+
+
+
+def xdotool(*args, env):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, env=env,
+                          timeout=20)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY") and shutil.which("xdotool"),
+                     "needs an X display (Xvfb) and xdotool")
+class XDisplayTest(ProgramTest):
+    """Windows on a real X server, driven with keys as a user would."""
+    platform = "xcb"
+
+    def x_windows(self, title):
+        result = xdotool("search", "--onlyvisible", "--name", "^%s$" % title, env=self.s.env)
+        return result.stdout.split()
+
+    def press(self, window_id, keys):
+        xdotool("windowfocus", "--sync", window_id, env=self.s.env)
+        xdotool("key", "--clearmodifiers", keys, env=self.s.env)
+
+    def close_window(self, title, index=0):
+        ids = wait_until(lambda: self.x_windows(title), 10)
+        self.assertTrue(ids, "no visible window titled %r" % title)
+        # Command+W is "Close" in the File menu: the window's own quit request.
+        self.press(ids[index], "ctrl+w")
+
+    def test_closing_the_last_window_ends_the_process_soon(self):
+        process = self.s.start()
+        self.assertWindows(1)
+        started = time.monotonic()
+        self.close_window("Rummixfinder")
+        self.assertEqual(process.wait(10), 0)
+        # 0.2 seconds of polling plus start-up slack of a loaded machine.
+        self.assertLess(time.monotonic() - started, 3.0)
+
+    def test_closing_one_of_two_windows_leaves_the_process_running(self):
+        process = self.s.start()
+        self.assertWindows(1)
+        self.assertEqual(self.s.start().wait(15), 0)
+        self.assertWindows(2)
+        self.close_window("Rummixfinder")
+        self.assertWindows(1)
+        time.sleep(0.6)
+        self.assertIsNone(process.poll())
+        self.assertEqual(self.s.window_count(), 1)
+
+
+
+def main():
+    global PROGRAM, CLIENT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--client", required=True)
+    args, rest = parser.parse_known_args()
+    PROGRAM = os.path.abspath(args.program)
+    CLIENT = os.path.abspath(args.client)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,5 +1,8 @@
 #include "tests/model/ModelFixture.h"
 
+#include <set>
+#include <thread>
+
 namespace {
 
 typedef std::vector<std::string> Texts;
@@ -235,6 +238,47 @@ TEST_P(ModelHistoryTest, SavesEveryEntryOfTheList)
 	ASSERT_EQ(model.SaveHistory(&none), B_OK);
 	EXPECT_EQ(Data(), flattened({}));
 	EXPECT_EQ(StoredHistory(), Texts{});
+}
+
+TEST_P(ModelHistoryTest, WindowsSavingAtTheSameTimeKeepTheFileWhole)
+{
+	// Each thread stands for a window with its own Model. A save that meets the lock is
+	// skipped, so texts may go missing, but the file never holds a torn history or settings.
+	constexpr int kWindows = 4;
+	constexpr int kAdds = 40;
+	std::vector<std::thread> windows;
+	for (int w = 0; w < kWindows; w++) {
+		windows.emplace_back([w] {
+			Model model;
+			model.fEncoding = uint32(w);
+			for (int i = 0; i < kAdds; i++) {
+				std::string text =
+				    "window " + std::to_string(w) + " text " + std::to_string(i % 25);
+				model.AddToHistory(text.c_str());
+				(void)model.SavePrefs();
+				Model reader;
+				(void)reader.LoadPrefs();
+				BList* list = reader.LoadHistory();
+				reader.FreeHistory(list);
+			}
+		});
+	}
+	for (std::thread& window : windows)
+		window.join();
+
+	Texts stored = StoredHistory();
+	EXPECT_FALSE(stored.empty());
+	std::set<std::string> distinct(stored.begin(), stored.end());
+	EXPECT_EQ(distinct.size(), stored.size()) << "a text is stored once";
+	EXPECT_LE(stored.size(), 20u);
+	for (const std::string& text : stored)
+		EXPECT_EQ(text.rfind("window ", 0), 0u) << text;
+
+	Model loaded;
+	ASSERT_EQ(loaded.LoadPrefs(), B_OK);
+	EXPECT_LT(loaded.fEncoding, uint32(kWindows));
+	ASSERT_TRUE(ReadRaw("Version").has_value());
+	EXPECT_EQ(ReadRaw("Version")->bytes, le32(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ModelHistoryTest, ::testing::Bool(), store_name);

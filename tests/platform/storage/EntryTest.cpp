@@ -137,6 +137,33 @@ TEST_F(EntryTest, RefRoundTripsAndIdentifiesTheFolder)
 	}
 }
 
+TEST_F(EntryTest, TraversedRefIsTheTargets)
+{
+	MakeFolder("elsewhere");
+	MakeFile("elsewhere/real.txt", "x");
+	MakeLink(At("elsewhere/real.txt"), "sub/far-link");
+	struct stat folder;
+	ASSERT_EQ(stat(At("elsewhere").c_str(), &folder), 0);
+	struct stat linkFolder;
+	ASSERT_EQ(stat(At("sub").c_str(), &linkFolder), 0);
+
+	entry_ref ref;
+	ASSERT_EQ(BEntry(At("sub/far-link").c_str(), true).GetRef(&ref), B_OK);
+	EXPECT_EQ(ref.directory, folder.st_ino);
+	EXPECT_STREQ(ref.name, "real.txt");
+	ASSERT_EQ(BEntry(At("sub/far-link").c_str(), false).GetRef(&ref), B_OK);
+	EXPECT_EQ(ref.directory, linkFolder.st_ino);
+	EXPECT_STREQ(ref.name, "far-link");
+
+	// Set from the link's ref with traverse, the entry is the target again.
+	BEntry traversed(&ref, true);
+	ASSERT_EQ(traversed.InitCheck(), B_OK);
+	EXPECT_TRUE(traversed.IsFile());
+	char name[B_FILE_NAME_LENGTH];
+	ASSERT_EQ(traversed.GetName(name), B_OK);
+	EXPECT_STREQ(name, "real.txt");
+}
+
 TEST_F(EntryTest, RefsThatNameNothingFail)
 {
 	entry_ref empty;

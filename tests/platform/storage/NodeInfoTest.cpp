@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/storage/Entry.h"
+#include "platform/storage/File.h"
 #include "platform/storage/MimeSniffer.h"
 #include "platform/storage/MimeType.h"
 #include "platform/storage/NodeInfo.h"
@@ -150,6 +151,21 @@ TEST_F(NodeInfoTest, KindsOfNodesAndFailures)
 	char type[B_MIME_TYPE_LENGTH];
 	EXPECT_EQ(unset.GetType(type), B_NO_INIT);
 	EXPECT_EQ(unset.SetTo(nullptr), B_BAD_VALUE);
+}
+
+TEST_F(NodeInfoTest, ReadingTheTypeLeavesTheStreamPosition)
+{
+	MakeFile("stream", "some text for the stream\n");
+	BFile file(At("stream").c_str(), B_READ_ONLY);
+	ASSERT_EQ(file.Seek(5, SEEK_SET), 5);
+	BNodeInfo info(&file);
+	char type[B_MIME_TYPE_LENGTH];
+	ASSERT_EQ(info.GetType(type), B_OK);
+	EXPECT_STREQ(type, "text/plain");
+	EXPECT_EQ(file.Position(), 5);
+	char word[4];
+	ASSERT_EQ(file.Read(word, 4), 4);
+	EXPECT_EQ(std::string(word, 4), "text");
 }
 
 TEST_F(NodeInfoTest, ThreadsGetTheSameAnswers)

@@ -201,8 +201,9 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 			QueueExpansion(parent);
 		start = end;
 	}
+	// Only rows with sub-rows have an arrow to set; leaves need nothing.
 	for (Node* node : block) {
-		if (node->expanded)
+		if (node->expanded && !node->children.empty())
 			QueueExpansion(node);
 	}
 }

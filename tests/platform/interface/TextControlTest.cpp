@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "platform/interface/TextControl.h"
+#include "tests/platform/interface/InterfaceTestSupport.h"
+
+using namespace interface_test;
+
+namespace {
+
+constexpr uint32 kModified = 1010;
+
+class TextControlTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		fRecord = std::make_shared<Record>();
+		fWindow = new RecordingWindow(fRecord);
+		fControl = new BTextControl(BRect(0, 0, 0, 1), "SearchText", nullptr, nullptr, nullptr,
+			B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+		fWindow->AddChild(fControl);
+		fShown = std::make_unique<ShownWindow>(fWindow, fRecord);
+	}
+	void TearDown() override { fShown.reset(); }
+
+	// Input from the display: the whole text as the user left it.
+	void Type(const char* text)
+	{
+		BMessage typed(B_DISPLAY_TEXT);
+		typed.AddInt32("view", int32(fControl->DisplayId()));
+		typed.AddString("text", text);
+		ASSERT_EQ(BMessenger(fWindow).SendMessage(&typed), B_OK);
+		ASSERT_TRUE(drain(fWindow, *fRecord));
+	}
+	std::string Text()
+	{
+		WindowLock lock(fWindow);
+		return fControl->Text();
+	}
+
+	PrivateHome fHome;
+	std::shared_ptr<Record> fRecord;
+	RecordingWindow* fWindow = nullptr;
+	BTextControl* fControl = nullptr;
+	std::unique_ptr<ShownWindow> fShown;
+};
+
+} // namespace
+
+TEST_F(TextControlTest, TypedInputIsLimitedInBytesOnCharacterBoundaries)
+{
+	// "é" and "ü" take two bytes, "日" three, "😀" four.
+	struct Case {
+		const char* name;
+		int32 maxBytes;
+		const char* before;
+		const char* typed;
+		const char* expected;
+	};
+	const Case cases[] = {
+		{"fits", 6, "", "abcdef", "abcdef"},
+		{"ascii beyond the limit", 4, "", "abcdef", "abcd"},
+		{"two-byte characters, cut between", 5, "", "\xc3\xa9\xc3\xa9\xc3\xa9",
+			"\xc3\xa9\xc3\xa9"},
+		{"three-byte character does not fit", 5, "ab", "ab\xe6\x97\xa5\xe6\x97\xa5",
+			"ab\xe6\x97\xa5"},
+		{"four-byte character, no room", 3, "ab", "ab\xf0\x9f\x98\x80", "ab"},
+		{"typed in the middle keeps the end", 5, "abcd", "abXYZcd", "abXcd"},
+		{"replacing a selection", 4, "abcd", "aXYZWd", "aXYd"},
+		{"limit counts bytes, not characters", 4, "", "\xc3\xbc\xc3\xbc\xc3\xbc",
+			"\xc3\xbc\xc3\xbc"},
+		{"no limit", 0, "", "a long text that nobody limits", "a long text that nobody limits"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			WindowLock lock(fWindow);
+			fControl->TextView()->SetMaxBytes(c.maxBytes);
+			fControl->SetText(c.before);
+		}
+		Type(c.typed);
+		EXPECT_EQ(Text(), c.expected);
+		WindowLock lock(fWindow);
+		EXPECT_EQ(fControl->TextView()->TextLength(), int32(strlen(c.expected)));
+	}
+}
+
+TEST_F(TextControlTest, SetTextIsNotLimitedButTypingIs)
+{
+	WindowLock lock(fWindow);
+	fControl->TextView()->SetMaxBytes(3);
+	fControl->SetText("/boot/home/a path longer than three bytes");
+	EXPECT_STREQ(fControl->Text(), "/boot/home/a path longer than three bytes");
+	EXPECT_EQ(fControl->TextView()->MaxBytes(), 3);
+}
+
+TEST_F(TextControlTest, ModificationMessageFollowsEveryChangeAndNothingWithoutOne)
+{
+	Type("before any message");
+	{
+		WindowLock lock(fWindow);
+		fControl->SetText("still none");
+	}
+	ASSERT_TRUE(drain(fWindow, *fRecord));
+	EXPECT_EQ(fRecord->Count(kModified), 0);
+
+	{
+		WindowLock lock(fWindow);
+		fControl->SetModificationMessage(new BMessage(kModified));
+		fControl->SetText("set by the program");
+	}
+	ASSERT_TRUE(fRecord->WaitFor(kModified, 1));
+	Type("typed");
+	ASSERT_TRUE(fRecord->WaitFor(kModified, 2));
+	Type("typed");	// unchanged text: no change, nothing posted
+	{
+		WindowLock lock(fWindow);
+		fControl->TextView()->Insert("!");
+	}
+	ASSERT_TRUE(fRecord->WaitFor(kModified, 3));
+	{
+		WindowLock lock(fWindow);
+		fControl->SetModificationMessage(nullptr);
+		fControl->SetText("removed again");
+	}
+	Type("typed once more");
+	ASSERT_TRUE(drain(fWindow, *fRecord));
+	EXPECT_EQ(fRecord->Count(kModified), 3);
+	EXPECT_EQ(Text(), "typed once more");
+}
+
+TEST_F(TextControlTest, TheTextIsUpdatedBeforeTheModificationMessageArrives)
+{
+	// The handler of the modification message reads the text, as the window's handler does.
+	{
+		WindowLock lock(fWindow);
+		fControl->SetModificationMessage(new BMessage(kModified));
+	}
+	Type("abc");
+	ASSERT_TRUE(fRecord->WaitFor(kModified));
+	EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(TextControlTest, SelectionIsInBytes)
+{
+	WindowLock lock(fWindow);
+	BTextView* view = fControl->TextView();
+	view->SetText("h\xc3\xa9llo");
+	view->SelectAll();
+	int32 start = -1;
+	int32 end = -1;
+	view->GetSelection(&start, &end);
+	EXPECT_EQ(start, 0);
+	EXPECT_EQ(end, 6);
+	view->Select(4, 99);
+	view->GetSelection(&start, &end);
+	EXPECT_EQ(start, 4);
+	EXPECT_EQ(end, 6);
+	view->Select(5, 2);
+	view->GetSelection(&start, &end);
+	EXPECT_EQ(start, 5);
+	EXPECT_EQ(end, 5);
+}
+
+TEST_F(TextControlTest, DisabledControlIgnoresTyping)
+{
+	{
+		WindowLock lock(fWindow);
+		fControl->SetText("kept");
+		fControl->SetEnabled(false);
+	}
+	Type("typed while disabled");
+	EXPECT_EQ(Text(), "kept");
+}
+
+TEST_F(TextControlTest, FocusGoesToTheTextView)
+{
+	WindowLock lock(fWindow);
+	fControl->MakeFocus(true);
+	EXPECT_EQ(fWindow->CurrentFocus(), fControl->TextView());
+	EXPECT_TRUE(fControl->IsFocus());
+	fControl->MakeFocus(false);
+	EXPECT_EQ(fWindow->CurrentFocus(), nullptr);
+}
+
+TEST(TextViewStyleTest, FontRunsKeepWhatWasAppliedWhereItWasApplied)
+{
+	BTextView view(BRect(0, 0, 200, 50), "text", BRect(0, 0, 200, 50), B_FOLLOW_ALL_SIDES);
+	view.SetText("Rummixfinder 5.1\n\nCreated by somebody\n");
+	view.SetStylable(true);
+	BFont font;
+	view.GetFont(&font);
+	float plainSize = font.Size();
+	font.SetSize(plainSize * 1.5f);
+	font.SetFace(B_BOLD_FACE);
+	view.SetFontAndColor(0, 16, &font, B_FONT_ALL);
+
+	struct Probe {
+		int32 offset;
+		float size;
+		uint16 face;
+	};
+	const Probe probes[] = {
+		{0, plainSize * 1.5f, B_BOLD_FACE},
+		{15, plainSize * 1.5f, B_BOLD_FACE},
+		{16, plainSize, B_REGULAR_FACE},
+		{30, plainSize, B_REGULAR_FACE},
+	};
+	for (const Probe& p : probes) {
+		SCOPED_TRACE(p.offset);
+		BFont at;
+		view.GetFontAndColor(p.offset, &at);
+		EXPECT_FLOAT_EQ(at.Size(), p.size);
+		EXPECT_EQ(at.Face(), p.face);
+	}
+	ASSERT_EQ(view.Runs().size(), 2u);
+	EXPECT_EQ(view.Runs()[1].offset, 16);
+
+	// Only the size: the face stays.
+	BFont small;
+	small.SetSize(6);
+	small.SetFace(B_ITALIC_FACE);
+	view.SetFontAndColor(10, 20, &small, B_FONT_SIZE);
+	BFont at;
+	view.GetFontAndColor(12, &at);
+	EXPECT_FLOAT_EQ(at.Size(), 6);
+	EXPECT_EQ(at.Face(), B_BOLD_FACE);
+	view.GetFontAndColor(18, &at);
+	EXPECT_EQ(at.Face(), B_REGULAR_FACE);
+}
+
+TEST(TextViewStyleTest, RunsEndAtTheEndOfAShorterText)
+{
+	BTextView view(BRect(0, 0, 200, 50), "text", BRect(0, 0, 200, 50), B_FOLLOW_ALL_SIDES);
+	view.SetText("Rummixfinder \nabc");
+	view.SetStylable(true);
+	BFont bold;
+	bold.SetFace(B_BOLD_FACE);
+	view.SetFontAndColor(0, 16, &bold, B_FONT_ALL);
+	BFont at;
+	view.GetFontAndColor(15, &at);
+	EXPECT_EQ(at.Face(), B_BOLD_FACE);
+	view.GetFontAndColor(16, &at);
+	EXPECT_EQ(at.Face(), B_REGULAR_FACE);
+	ASSERT_EQ(view.Runs().size(), 2u);
+	EXPECT_EQ(view.Runs()[1].offset, 16);
+}

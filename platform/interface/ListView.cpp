@@ -249,8 +249,12 @@ int32 BListView::FullListIndexOf(const BListItem* item) const
 {
 	if (item == nullptr || item->fOwner != this)
 		return -1;
-	Materialize();
 	int32 hint = item->fFullIndexHint;
+	// Rows before the staged ones keep their places, so their hints hold without joining the
+	// staged rows in first (the super-row of a run of AddUnder calls is such a row).
+	if (!fStaged.empty() && hint >= 0 && hint < fStagedAt && fItems[size_t(hint)] == item)
+		return hint;
+	Materialize();
 	if (hint >= 0 && hint < int32(fItems.size()) && fItems[size_t(hint)] == item)
 		return hint;
 	RefreshHints();

@@ -232,6 +232,28 @@ void convert_bulk(iconv_t handle, uint32 encoding, bool sourceIsUtf8, Buffers* b
 	}
 }
 
+// Every byte below 0x80 stands for the same character in UTF-8 and in these encodings (for JIS
+// in its initial state, except the bytes that shift). Grep output is often mostly ASCII, so the
+// leading run is copied without iconv; it never changes the state.
+void copy_ascii_prefix(uint32 encoding, Buffers* b)
+{
+	size_t limit = b->inLeft < b->outLeft ? b->inLeft : b->outLeft;
+	const uint8* in = reinterpret_cast<const uint8*>(b->in);
+	bool jis = encoding == B_JIS_CONVERSION;
+	size_t count = 0;
+	while (count < limit) {
+		uint8 byte = in[count];
+		if (byte >= 0x80 || (jis && (byte == 0x1B || byte == 0x0E || byte == 0x0F)))
+			break;
+		count++;
+	}
+	memcpy(b->out, b->in, count);
+	b->in += count;
+	b->inLeft -= count;
+	b->out += count;
+	b->outLeft -= count;
+}
+
 // UTF-8 into ISO-2022-JP, one character at a time, keeping room for the ESC ( B that returns
 // the output to the initial state. iconv would add that sequence only when flushed, and could
 // then find no room left for it.
@@ -353,6 +375,8 @@ status_t convert_to_utf8(uint32 sourceEncoding, const char* source, int32* sourc
 	}
 
 	Buffers buffers{source, size_t(*sourceLength), destination, size_t(*destinationLength)};
+	if (jisState == JIS_STATE_ASCII)
+		copy_ascii_prefix(sourceEncoding, &buffers);
 	convert_bulk(handle, sourceEncoding, false, &buffers, &jisState, substitute);
 
 	*sourceLength = int32(buffers.in - source);

@@ -126,6 +126,8 @@ TEST(UTF8Test, StopsAtACharacterBoundaryWhenTheDestinationIsFull)
 	};
 	const Case cases[] = {
 	    {"no space", convert_to_utf8, B_SJIS_CONVERSION, "abc", 0, 0, ""},
+	    {"ascii run longer than the space", convert_to_utf8, B_JIS_CONVERSION, "abcdef", 4, 4,
+	     "abcd"},
 	    {"half a kanji", convert_to_utf8, B_EUC_CONVERSION, "\xc6\xfc\xcb\xdc", 4, 2,
 	     "\xe6\x97\xa5"},
 	    {"sjis from utf8", convert_from_utf8, B_SJIS_CONVERSION, kNihongo, 5, 6,

@@ -524,8 +524,8 @@ void BListView::ItemExpandedChanged(BListItem* item)
 	if (!HidesCollapsedRows())
 		return;
 	// Only rows below it change whether they are displayed.
-	if (fullIndex + 1 < int32(fItems.size()) &&
-	    fItems[size_t(fullIndex + 1)]->fLevel > item->fLevel) {
+	const std::vector<BListItem*>& rows = FullList();
+	if (fullIndex + 1 < int32(rows.size()) && rows[size_t(fullIndex + 1)]->fLevel > item->fLevel) {
 		ShownChanged();
 		if (!item->fExpanded && DeselectHidden())
 			SelectionDidChange();

@@ -78,7 +78,7 @@ private:
 	BString fSignature;
 	status_t fInitStatus = B_NO_INIT;
 	uint32 fLaunchFlags = B_MULTIPLE_LAUNCH;
-	bool fLaunching = true;
+	std::atomic<bool> fLaunching{true};
 	bool fRan = false;
 	// Set while a helper waits for the windows to quit.
 	std::atomic<bool> fAskingWindows{false};

@@ -87,8 +87,19 @@ status_t IpcSocket::Connect(const std::string& path, bigtime_t timeout)
 		return B_FROM_POSIX_ERROR(errno);
 	fFd = fd;
 	bigtime_t deadline = ipc_deadline(timeout);
-	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		if (errno != EINPROGRESS && errno != EAGAIN) {
+	int result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+	// A full backlog answers EAGAIN at once on a local socket, and that attempt never
+	// completes: try again until the deadline.
+	while (result != 0 && errno == EAGAIN) {
+		if (deadline != B_INFINITE_TIMEOUT && system_time() >= deadline) {
+			Close();
+			return B_TIMED_OUT;
+		}
+		snooze(2000);
+		result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+	}
+	if (result != 0) {
+		if (errno != EINPROGRESS) {
 			status_t status = B_FROM_POSIX_ERROR(errno);
 			Close();
 			return status;

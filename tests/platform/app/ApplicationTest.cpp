@@ -87,8 +87,8 @@ public:
 
 	void ReadyToRun() override
 	{
-		fReadyThread = find_thread(nullptr);
 		fWasLaunchingInReady = IsLaunching();
+		fReadyThread = find_thread(nullptr);
 	}
 
 	void MessageReceived(BMessage* message) override

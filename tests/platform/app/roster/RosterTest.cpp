@@ -425,7 +425,8 @@ int probe_as(const std::string& socketPath, bool dropUser)
 			_exit(2);
 		// An IPC_INFO request frame.
 		const unsigned char frame[16] = {'C', 'X', 'M', 'R', 1, 0, 4, 0};
-		(void)!write(fd, frame, sizeof(frame));
+		// The server may close first: no SIGPIPE for that.
+		(void)!send(fd, frame, sizeof(frame), MSG_NOSIGNAL);
 		timeval timeout{5, 0};
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 		char answer[16];

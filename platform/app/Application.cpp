@@ -255,8 +255,11 @@ status_t BApplication::Register()
 			}
 			// Another instance holds the lock: hand it our start-up and end here.
 			if (ForwardStartup(socketPath) == B_OK) {
+				// _exit, not exit: the display may be up already, and its global objects must
+				// not be torn down under it while this constructor has not returned.
 				fflush(stdout);
-				exit(0);
+				fflush(stderr);
+				_exit(0);
 			}
 			// It is still starting, or on its way out: try again shortly.
 			snooze(10000);

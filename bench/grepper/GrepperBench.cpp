@@ -1,6 +1,7 @@
 // Measures a search over a tree of small files against the floor of its design: a plain loop
-// that runs the same grep command lines with system() and reads each output back. Prints the
-// median ratio of the two over several rounds, with "Text files only" off and on.
+// that runs the same grep command lines with system() and reads each output back. The two run
+// side by side in each round, so that they meet the same load; the bench prints the median
+// ratio of their times over several rounds, with "Text files only" off and on.
 //
 //   grepper_bench [files] [rounds]      (defaults: 5000 files, 5 rounds)
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -194,16 +196,14 @@ int main(int argc, char** argv)
 			int searched = 0;
 			int grepperResults = 0;
 			int systemResults = 0;
-			double grepperTime;
-			double systemTime;
-			// Alternate which goes first, so that a drift of the machine favours neither.
-			if (round % 2 == 0) {
-				grepperTime = run_grepper(&model, looper, &searched, &grepperResults);
-				systemTime = run_system_loop(files, tempFile, &systemResults);
-			} else {
-				systemTime = run_system_loop(files, tempFile, &systemResults);
-				grepperTime = run_grepper(&model, looper, &searched, &grepperResults);
-			}
+			double grepperTime = 0;
+			double systemTime = 0;
+			// Both run at the same time, each a chain of one process after another, so that
+			// a change in the machine's load during the round weighs on both alike.
+			std::thread loop(
+			    [&] { systemTime = run_system_loop(files, tempFile, &systemResults); });
+			grepperTime = run_grepper(&model, looper, &searched, &grepperResults);
+			loop.join();
 			if (searched != count || grepperResults != systemResults) {
 				fprintf(stderr, "round %d: searched %d of %d files, %d results against %d\n", round,
 				        searched, count, grepperResults, systemResults);

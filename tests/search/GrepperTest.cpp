@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -208,6 +209,21 @@ TEST(GrepperTest, AShellThatCannotRunIsAnErrorForEachFile)
 	          (std::vector<std::string>{
 	              tree.Path("files/a.txt") + ": There was a problem running grep.",
 	              tree.Path("files/b.txt") + ": There was a problem running grep."}));
+}
+
+TEST(GrepperTest, NoTemporaryFolderIsAnErrorForEachFile)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "needle\n");
+	Model model;
+	set_selection_target(&model, {tree.Path("files/a.txt")});
+	// Neither a runtime folder nor a temp folder in which one could be made.
+	unsetenv("XDG_RUNTIME_DIR");
+	setenv("TMPDIR", tree.Path("no-such-folder").c_str(), 1);
+	std::vector<BMessage> messages = run_search(&model, "needle");
+	unsetenv("TMPDIR");
+	EXPECT_EQ(codes(messages),
+	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_ERROR, MSG_SEARCH_FINISHED}));
 }
 
 TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)

@@ -44,6 +44,17 @@ bool merge_op(DisplayOp& last, DisplayOp& op)
 		                      std::make_move_iterator(insert->rows.end()));
 		return true;
 	}
+	if (auto* change = std::get_if<RowChange>(&op)) {
+		// A row that is still on its way in changes within its batch.
+		auto* previous = std::get_if<RowsInsert>(&last);
+		if (previous == nullptr || previous->view != change->view)
+			return false;
+		int32 offset = change->index - previous->index;
+		if (offset < 0 || offset >= int32(previous->rows.size()))
+			return false;
+		previous->rows[size_t(offset)] = std::move(change->row);
+		return true;
+	}
 	if (auto* frame = std::get_if<ViewFrame>(&op)) {
 		auto* previous = std::get_if<ViewFrame>(&last);
 		if (previous == nullptr || previous->view != frame->view)

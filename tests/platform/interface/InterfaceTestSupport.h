@@ -135,6 +135,8 @@ public:
 		fRecord->Add(*message);
 		if (message->what == kSync)
 			return;
+		if (fOnMessage && fOnMessage(message))
+			return;
 		BWindow::MessageReceived(message);
 	}
 	void FrameMoved(BPoint where) override
@@ -160,6 +162,8 @@ public:
 	}
 
 	std::function<void()> fOnMenusBeginning;
+	// Runs in the window thread for every message; true when it handled the message.
+	std::function<bool(BMessage*)> fOnMessage;
 	bool fAllowQuit = true;
 
 private:

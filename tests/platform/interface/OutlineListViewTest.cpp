@@ -30,7 +30,7 @@ std::vector<int32> selection(const BListView& list)
 // Adds a file row with its lines the way the search window does: the file at the end, then the
 // lines from the last to the first, each directly under the file.
 BStringItem* add_file(BOutlineListView& list, const char* path, std::vector<const char*> lines,
-	bool expanded = true)
+                      bool expanded = true)
 {
 	auto* file = new BStringItem(path);
 	EXPECT_TRUE(list.AddItem(file));
@@ -43,7 +43,7 @@ BStringItem* add_file(BOutlineListView& list, const char* path, std::vector<cons
 class OutlineListViewTest : public testing::Test {
 protected:
 	BOutlineListView fList{BRect(0, 0, 40, 80), "SearchResults", B_MULTIPLE_SELECTION_LIST,
-		B_FOLLOW_ALL_SIDES};
+	                       B_FOLLOW_ALL_SIDES};
 
 	void TearDown() override { fList.MakeEmptyAndDeleteItems(); }
 };
@@ -55,14 +55,14 @@ TEST_F(OutlineListViewTest, AddUnderInsertsDirectlyBelowAsTheFirstSubRow)
 	BStringItem* a = add_file(fList, "/a", {"1:one", "2:two", "3:three"});
 	BStringItem* b = add_file(fList, "/b", {"7:seven"});
 	EXPECT_EQ(texts(fList, true),
-		(std::vector<std::string>{"/a", "1:one", "2:two", "3:three", "/b", "7:seven"}));
+	          (std::vector<std::string>{"/a", "1:one", "2:two", "3:three", "/b", "7:seven"}));
 	EXPECT_EQ(a->OutlineLevel(), 0u);
 	EXPECT_EQ(fList.FullListItemAt(1)->OutlineLevel(), 1u);
 
 	// One more under the first row goes first under it, before its other sub-rows.
 	ASSERT_TRUE(fList.AddUnder(new BStringItem("0:zero"), a));
-	EXPECT_EQ(texts(fList, true),
-		(std::vector<std::string>{"/a", "0:zero", "1:one", "2:two", "3:three", "/b", "7:seven"}));
+	EXPECT_EQ(texts(fList, true), (std::vector<std::string>{"/a", "0:zero", "1:one", "2:two",
+	                                                        "3:three", "/b", "7:seven"}));
 	// Sub-rows nest one level deeper than their super-row.
 	BListItem* two = fList.FullListItemAt(3);
 	ASSERT_TRUE(fList.AddUnder(new BStringItem("deeper"), two));
@@ -90,10 +90,10 @@ TEST_F(OutlineListViewTest, CollapsedRowsHideTheirSubRowsFromTheDisplayedRows)
 		std::vector<std::string> displayed;
 	};
 	const Case cases[] = {
-		{"both expanded", true, true, {"/a", "1:one", "2:two", "/b", "7:seven", "err"}},
-		{"first collapsed", false, true, {"/a", "/b", "7:seven", "err"}},
-		{"second collapsed", true, false, {"/a", "1:one", "2:two", "/b", "err"}},
-		{"both collapsed", false, false, {"/a", "/b", "err"}},
+	    {"both expanded", true, true, {"/a", "1:one", "2:two", "/b", "7:seven", "err"}},
+	    {"first collapsed", false, true, {"/a", "/b", "7:seven", "err"}},
+	    {"second collapsed", true, false, {"/a", "1:one", "2:two", "/b", "err"}},
+	    {"both collapsed", false, false, {"/a", "/b", "err"}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -117,7 +117,7 @@ TEST_F(OutlineListViewTest, ExpandAndCollapseChangeTheDisplayedRows)
 	EXPECT_EQ(texts(fList, false), (std::vector<std::string>{"/a", "/b", "7:seven"}));
 	fList.Expand(a);
 	EXPECT_EQ(texts(fList, false),
-		(std::vector<std::string>{"/a", "1:one", "2:two", "/b", "7:seven"}));
+	          (std::vector<std::string>{"/a", "1:one", "2:two", "/b", "7:seven"}));
 	EXPECT_EQ(fList.IndexOf(fList.FullListItemAt(3)), 3);
 	fList.Collapse(fList.FullListItemAt(3));
 	EXPECT_EQ(texts(fList, false), (std::vector<std::string>{"/a", "1:one", "2:two", "/b"}));
@@ -224,8 +224,8 @@ TEST(ListViewWindowTest, SelectAllSelectsEveryDisplayedRowOfAMultipleSelectionLi
 		std::vector<int32> expected;
 	};
 	const Case cases[] = {
-		{B_MULTIPLE_SELECTION_LIST, {0, 1, 2, 3}},
-		{B_SINGLE_SELECTION_LIST, {}},
+	    {B_MULTIPLE_SELECTION_LIST, {0, 1, 2, 3}},
+	    {B_SINGLE_SELECTION_LIST, {}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.type);
@@ -253,8 +253,8 @@ TEST(ListViewWindowTest, InvocationAndSelectionFromTheDisplayReachTheWindow)
 	constexpr uint32 kSelected = 1099;
 	auto record = std::make_shared<Record>();
 	auto* window = new RecordingWindow(record);
-	auto* list = new BOutlineListView(BRect(0, 0, 40, 80), "SearchResults",
-		B_MULTIPLE_SELECTION_LIST);
+	auto* list =
+	    new BOutlineListView(BRect(0, 0, 40, 80), "SearchResults", B_MULTIPLE_SELECTION_LIST);
 	list->SetInvocationMessage(new BMessage(kInvoked));
 	list->SetSelectionMessage(new BMessage(kSelected));
 	window->AddChild(list);

@@ -16,7 +16,7 @@ protected:
 		fRecord = std::make_shared<Record>();
 		fWindow = new RecordingWindow(fRecord);
 		fControl = new BTextControl(BRect(0, 0, 0, 1), "SearchText", nullptr, nullptr, nullptr,
-			B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+		                            B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
 		fWindow->AddChild(fControl);
 		fShown = std::make_unique<ShownWindow>(fWindow, fRecord);
 	}
@@ -57,18 +57,17 @@ TEST_F(TextControlTest, TypedInputIsLimitedInBytesOnCharacterBoundaries)
 		const char* expected;
 	};
 	const Case cases[] = {
-		{"fits", 6, "", "abcdef", "abcdef"},
-		{"ascii beyond the limit", 4, "", "abcdef", "abcd"},
-		{"two-byte characters, cut between", 5, "", "\xc3\xa9\xc3\xa9\xc3\xa9",
-			"\xc3\xa9\xc3\xa9"},
-		{"three-byte character does not fit", 5, "ab", "ab\xe6\x97\xa5\xe6\x97\xa5",
-			"ab\xe6\x97\xa5"},
-		{"four-byte character, no room", 3, "ab", "ab\xf0\x9f\x98\x80", "ab"},
-		{"typed in the middle keeps the end", 5, "abcd", "abXYZcd", "abXcd"},
-		{"replacing a selection", 4, "abcd", "aXYZWd", "aXYd"},
-		{"limit counts bytes, not characters", 4, "", "\xc3\xbc\xc3\xbc\xc3\xbc",
-			"\xc3\xbc\xc3\xbc"},
-		{"no limit", 0, "", "a long text that nobody limits", "a long text that nobody limits"},
+	    {"fits", 6, "", "abcdef", "abcdef"},
+	    {"ascii beyond the limit", 4, "", "abcdef", "abcd"},
+	    {"two-byte characters, cut between", 5, "", "\xc3\xa9\xc3\xa9\xc3\xa9", "\xc3\xa9\xc3\xa9"},
+	    {"three-byte character does not fit", 5, "ab", "ab\xe6\x97\xa5\xe6\x97\xa5",
+	     "ab\xe6\x97\xa5"},
+	    {"four-byte character, no room", 3, "ab", "ab\xf0\x9f\x98\x80", "ab"},
+	    {"typed in the middle keeps the end", 5, "abcd", "abXYZcd", "abXcd"},
+	    {"replacing a selection", 4, "abcd", "aXYZWd", "aXYd"},
+	    {"limit counts bytes, not characters", 4, "", "\xc3\xbc\xc3\xbc\xc3\xbc",
+	     "\xc3\xbc\xc3\xbc"},
+	    {"no limit", 0, "", "a long text that nobody limits", "a long text that nobody limits"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -111,7 +110,7 @@ TEST_F(TextControlTest, ModificationMessageFollowsEveryChangeAndNothingWithoutOn
 	ASSERT_TRUE(fRecord->WaitFor(kModified, 1));
 	Type("typed");
 	ASSERT_TRUE(fRecord->WaitFor(kModified, 2));
-	Type("typed");	// unchanged text: no change, nothing posted
+	Type("typed"); // unchanged text: no change, nothing posted
 	{
 		WindowLock lock(fWindow);
 		fControl->TextView()->Insert("!");
@@ -200,10 +199,10 @@ TEST(TextViewStyleTest, FontRunsKeepWhatWasAppliedWhereItWasApplied)
 		uint16 face;
 	};
 	const Probe probes[] = {
-		{0, plainSize * 1.5f, B_BOLD_FACE},
-		{15, plainSize * 1.5f, B_BOLD_FACE},
-		{16, plainSize, B_REGULAR_FACE},
-		{30, plainSize, B_REGULAR_FACE},
+	    {0, plainSize * 1.5f, B_BOLD_FACE},
+	    {15, plainSize * 1.5f, B_BOLD_FACE},
+	    {16, plainSize, B_REGULAR_FACE},
+	    {30, plainSize, B_REGULAR_FACE},
 	};
 	for (const Probe& p : probes) {
 		SCOPED_TRACE(p.offset);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -163,8 +164,24 @@ void QtDisplayConnection::Apply(std::unique_ptr<DisplayUpdate> update)
 	std::weak_ptr<QtDisplayConnection> self = weak_from_this();
 	fDrainPosted = MainThread::Post([self] {
 		               if (auto connection = self.lock())
-			               connection->Drain();
+			               connection->DrainSoon();
 	               }) == B_OK;
+}
+
+void QtDisplayConnection::DrainSoon()
+{
+	// A long list is laid out again after each batch of rows, in time that grows with the
+	// list; spacing the drains by that time keeps the desktop responsive while rows stream in.
+	const int64 remaining = fDrainSpacingMs - fSinceDrain.elapsed();
+	if (fDrainSpacingMs == 0 || !fSinceDrain.isValid() || remaining <= 0) {
+		Drain();
+		return;
+	}
+	std::weak_ptr<QtDisplayConnection> self = weak_from_this();
+	QTimer::singleShot(int(remaining), qApp, [self] {
+		if (auto connection = self.lock())
+			connection->Drain();
+	});
 }
 
 void QtDisplayConnection::Drain()
@@ -191,10 +208,15 @@ void QtDisplayConnection::Drain()
 			}
 		}
 	}
+	int64 rows = 0;
 	for (ServerWindow* window : touched) {
-		if (fWindows.count(window->Id()) != 0)
-			window->FlushRows();
+		if (fWindows.count(window->Id()) == 0)
+			continue;
+		window->FlushRows();
+		rows += window->CountListRows();
 	}
+	fDrainSpacingMs = std::min<int64>(rows / kRowsPerSpacingMs, kMaxDrainSpacingMs);
+	fSinceDrain.start();
 	fDraining = false;
 }
 

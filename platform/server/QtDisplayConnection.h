@@ -7,6 +7,8 @@
 // windows. Apply and the queries may be called from any thread; everything else is main
 // thread only.
 
+#include <QElapsedTimer>
+
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,7 @@ public:
 
 private:
 	void Install();
+	void DrainSoon();
 	void ApplyUpdate(DisplayUpdate& update);
 	void CloseWindow(display_id window);
 
@@ -52,4 +55,10 @@ private:
 	std::unordered_map<display_id, ServerWindow*> fWindows;
 	QObject* fWatcher = nullptr;
 	bool fDraining = false;
+	QElapsedTimer fSinceDrain;
+	int64 fDrainSpacingMs = 0;
+	// Drains follow each other at least a millisecond apart per this many list rows, and
+	// never further apart than the maximum.
+	static constexpr int64 kRowsPerSpacingMs = 4000;
+	static constexpr int64 kMaxDrainSpacingMs = 400;
 };

@@ -869,6 +869,18 @@ QWidget* ServerWindow::WidgetOf(display_id view) const
 	return it != fViews.end() ? it->second.widget.data() : nullptr;
 }
 
+int64 ServerWindow::CountListRows() const
+{
+	int64 rows = 0;
+	for (const auto& [id, entry] : fViews) {
+		if (entry.kind == ViewKind::ListView || entry.kind == ViewKind::OutlineListView) {
+			if (OutlineView* list = ListOf(id))
+				rows += list->Model()->CountRows();
+		}
+	}
+	return rows;
+}
+
 OutlineView* ServerWindow::ListOf(display_id view) const
 {
 	return dynamic_cast<OutlineView*>(WidgetOf(view));

@@ -58,6 +58,8 @@ public:
 	// The keyboard focus moved to a widget of this window (from the display's watcher).
 	void FocusChanged(QWidget* now);
 	bool IsApplying() const { return fApplying != 0; }
+	// The rows of all lists of the window.
+	int64 CountListRows() const;
 
 protected:
 	void closeEvent(QCloseEvent* event) override;

@@ -207,7 +207,10 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 	QElapsedTimer timer;
 	timer.start();
 	// As a search adds its results: one file row and its lines per message.
+	qint64 kitMs = 0;
 	for (int32 file = 0; file < kFiles; file += 1000) {
+		QElapsedTimer kit;
+		kit.start();
 		window->Change([&] {
 			for (int32 f = file; f < file + 1000; f++) {
 				char path[64];
@@ -221,6 +224,7 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 				}
 			}
 		});
+		kitMs += kit.elapsed();
 		QCoreApplication::processEvents();
 	}
 	ASSERT_TRUE(pump_until([&] { return list->Model()->CountRows() == kRows; }, 120000));
@@ -241,9 +245,9 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 
 	const QModelIndex last = list->indexAt(QPoint(5, list->viewport()->height() - 3));
 	EXPECT_EQ(list->Model()->FullIndexOf(last), kRows - 1);
-	printf("[ measure ] %d rows filled through the window in %lld ms; %d scroll steps with "
-	       "repaint in %lld ms (%.2f ms each)\n",
-	       int(kRows), (long long)fillMs, kSteps + 1, (long long)scrollMs,
+	printf("[ measure ] %d rows filled through the window in %lld ms (%lld ms of them adding "
+	       "rows to the kit's list); %d scroll steps with repaint in %lld ms (%.2f ms each)\n",
+	       int(kRows), (long long)fillMs, (long long)kitMs, kSteps + 1, (long long)scrollMs,
 	       double(scrollMs) / (kSteps + 1));
 	window->Close();
 }

@@ -94,6 +94,8 @@ status_t BLooper::ThreadEntry(void* data)
 	// Locked while it goes, so that nobody holds it half-deleted.
 	std::shared_ptr<LooperLock> lock = looper->fLock;
 	(void)lock->Lock();
+	// Closed before the subclasses' destructors run, so nothing new arrives while it goes.
+	looper->fQueue->Close();
 	delete looper;
 	lock->Unlock();
 	return B_OK;
@@ -156,12 +158,12 @@ bool BLooper::DispatchQueuedMessages()
 
 void BLooper::EndLoop()
 {
-	{
-		std::lock_guard<std::mutex> guard(fLoopState->lock);
-		fLoopState->running = false;
-		fLoopState->hasEnded = true;
-	}
-	fLoopState->ended.notify_all();
+	// A waiter may delete the looper as soon as it sees the end; touch only the shared state.
+	std::shared_ptr<LoopState> state = fLoopState;
+	std::lock_guard<std::mutex> guard(state->lock);
+	state->running = false;
+	state->hasEnded = true;
+	state->ended.notify_all();
 }
 
 bool BLooper::DispatchOne(std::unique_ptr<BMessage> message)
@@ -242,6 +244,7 @@ void BLooper::Quit()
 {
 	if (fThread < 0) {
 		// Never ran: nothing else can be using it.
+		fQueue->Close();
 		delete this;
 		return;
 	}

@@ -19,12 +19,11 @@ constexpr auto kPatience = std::chrono::seconds(10);
 // A one-shot latch that a handler can block on.
 class Gate {
 public:
+	// Notifies under the lock: the waiter may destroy the gate as soon as it sees it open.
 	void Open()
 	{
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			fOpen = true;
-		}
+		std::lock_guard<std::mutex> guard(fLock);
+		fOpen = true;
 		fChanged.notify_all();
 	}
 	bool IsOpen()
@@ -49,12 +48,10 @@ class Record {
 public:
 	void Add(uint32 what, int32 value, BHandler* handler)
 	{
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			fCodes.push_back(what);
-			fValues.push_back(value);
-			fHandlers.push_back(handler);
-		}
+		std::lock_guard<std::mutex> guard(fLock);
+		fCodes.push_back(what);
+		fValues.push_back(value);
+		fHandlers.push_back(handler);
 		fChanged.notify_all();
 	}
 	bool WaitFor(size_t count)

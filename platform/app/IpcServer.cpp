@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ status_t IpcServer::Listen(const std::string& path)
 		close(fd);
 		return status;
 	}
+	// The folder is private already; the socket itself is for its owner too.
+	(void)chmod(path.c_str(), 0600);
 	fListeners.push_back(fd);
 	fPaths.push_back(path);
 	return B_OK;

@@ -79,14 +79,14 @@ status_t read_reply(IpcSocket* socket, BMessage* reply, bigtime_t timeout)
 
 RosterTarget::RosterTarget(const roster_record& record) : fRecord(record)
 {
+	std::string folder;
+	if (RosterRegistry::Folder(&folder) == B_OK)
+		fSocketPath = RosterRegistry::TeamSocketPath(folder, fRecord.team);
 }
 
-std::string RosterTarget::SocketPath() const
+const std::string& RosterTarget::SocketPath() const
 {
-	std::string folder;
-	if (RosterRegistry::Folder(&folder) != B_OK)
-		return std::string();
-	return RosterRegistry::TeamSocketPath(folder, fRecord.team);
+	return fSocketPath;
 }
 
 bool RosterTarget::IsValid() const

@@ -32,7 +32,8 @@ public:
 	static std::shared_ptr<RemoteTarget> Resolve(const char* signature, team_id team);
 
 private:
-	std::string SocketPath() const;
+	const std::string& SocketPath() const;
 
 	roster_record fRecord;
+	std::string fSocketPath;
 };

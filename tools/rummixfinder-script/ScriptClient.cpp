@@ -15,7 +15,7 @@
 namespace {
 
 const char* kHelp =
-    "usage: rummixfinder-script [--timeout SECONDS] [--string] [--dump] SIGNATURE COMMAND\n"
+    "usage: rummixfinder-script [OPTIONS] SIGNATURE [OPTIONS] COMMAND\n"
     "\n"
     "Sends one scripting request to the running application with SIGNATURE and prints\n"
     "the reply's \"result\" (nothing when there is none).\n"
@@ -228,7 +228,13 @@ int main(int argc, char** argv)
 	bool asString = false;
 	bool dump = false;
 	size_t at = 0;
-	while (at < args.size() && args[at].rfind("--", 0) == 0) {
+	std::string signature;
+	// Options may come before or after the signature, never after the command.
+	while (at < args.size() && (args[at].rfind("--", 0) == 0 || signature.empty())) {
+		if (args[at].rfind("--", 0) != 0) {
+			signature = args[at++];
+			continue;
+		}
 		const std::string& option = args[at++];
 		if (option == "--help") {
 			fputs(kHelp, stdout);
@@ -247,9 +253,8 @@ int main(int argc, char** argv)
 			return usage();
 		}
 	}
-	if (args.size() - at < 2)
+	if (signature.empty() || at >= args.size())
 		return usage();
-	std::string signature = args[at++];
 	std::string verb = args[at++];
 
 	BMessage request;

@@ -186,7 +186,7 @@ TEST(GrepperTest, NothingToSearchPostsOnlyTheEnd)
 			set_folder_target(&model, tree.Path("files/empty"));
 		std::vector<BMessage> messages = run_search(&model, "needle");
 		EXPECT_EQ(codes(messages), std::vector<uint32>{MSG_SEARCH_FINISHED});
-		EXPECT_EQ(files_below(tree.RuntimeDir()), std::vector<std::string>());
+		EXPECT_EQ(entries_in(tree.RuntimeDir() + "/rummixfinder"), std::vector<std::string>());
 	}
 }
 
@@ -317,7 +317,7 @@ TEST(GrepperTest, CancelWaitsForTheFileInHandAndStartsNoOther)
 		EXPECT_EQ(codes(messages), (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT,
 		                                                MSG_SEARCH_FINISHED}));
 		EXPECT_EQ(result_texts(messages, fifo), std::vector<std::string>{"1:a needle in a pipe\n"});
-		EXPECT_EQ(files_below(tree.RuntimeDir()), std::vector<std::string>());
+		EXPECT_EQ(entries_in(tree.RuntimeDir() + "/rummixfinder"), std::vector<std::string>());
 	}
 	looper->Stop();
 }
@@ -358,7 +358,7 @@ TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 	          std::vector<std::string>{"1:needle one\n"});
 	EXPECT_EQ(result_texts(loopers[1]->Messages(), fifos[1]),
 	          std::vector<std::string>{"1:needle two\n"});
-	EXPECT_EQ(files_below(tree.RuntimeDir()), std::vector<std::string>());
+	EXPECT_EQ(entries_in(tree.RuntimeDir() + "/rummixfinder"), std::vector<std::string>());
 	for (RecordingLooper* looper : loopers)
 		looper->Stop();
 }

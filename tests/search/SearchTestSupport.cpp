@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -99,6 +100,22 @@ std::vector<std::string> files_below(const std::string& folder)
 	nftw(folder.c_str(), collect_file, 16, FTW_PHYS);
 	sFound = nullptr;
 	return found;
+}
+
+std::vector<std::string> entries_in(const std::string& folder)
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr) {
+		ADD_FAILURE() << "cannot read " << folder;
+		return names;
+	}
+	while (dirent* entry = readdir(dir)) {
+		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+			names.push_back(entry->d_name);
+	}
+	closedir(dir);
+	return names;
 }
 
 RecordingLooper::RecordingLooper() : BLooper("recorder")

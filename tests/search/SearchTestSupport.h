@@ -39,6 +39,8 @@ private:
 
 // Files left anywhere below a folder (for temporary files that must be gone).
 std::vector<std::string> files_below(const std::string& folder);
+// The names in a folder, files and folders alike.
+std::vector<std::string> entries_in(const std::string& folder);
 
 // A looper that keeps a copy of every message it receives.
 class RecordingLooper : public BLooper {

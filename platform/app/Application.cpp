@@ -85,6 +85,19 @@ void reply_error(BMessage* message, status_t error, const char* text)
 	(void)message->SendReply(&reply); // nobody may be waiting
 }
 
+// The window looper at index; the caller holds the looper list.
+BLooper* window_at_locked(int32 index)
+{
+	if (index < 0)
+		return nullptr;
+	for (int32 i = 0; i < BLooper::CountLoopers(); i++) {
+		BLooper* looper = BLooper::LooperAt(i);
+		if (looper != nullptr && looper->IsWindowLooper() && index-- == 0)
+			return looper;
+	}
+	return nullptr;
+}
+
 // Asks one window to quit and waits until it has gone; false when it refused.
 bool ask_window_to_quit(const BMessenger& window)
 {
@@ -483,38 +496,50 @@ void BApplication::DispatchScripting(BMessage* message)
 	}
 	if (what == B_REVERSE_INDEX_SPECIFIER)
 		windowIndex = CountWindows() - 1 - windowIndex;
-	BLooper* window = WindowAt(windowIndex);
+	// The messenger is made while the looper list is held, so the window cannot go in between.
+	BMessenger target;
+	LockLooperList();
+	BLooper* window = window_at_locked(windowIndex);
+	if (window != nullptr)
+		target = BMessenger(nullptr, window);
+	UnlockLooperList();
 	if (window == nullptr) {
 		reply_error(message, B_BAD_INDEX, "Window index out of range");
 		return;
 	}
-	BMessenger target(nullptr, window);
 	(void)message->PopSpecifier();
-	if (!message->HasSpecifiers() && message->what == B_GET_PROPERTY) {
-		// The window itself: its name. Any other request goes to the window as it is.
-		BMessage reply(B_REPLY);
-		reply.AddString("result", window->Name());
-		reply.AddInt32("error", B_OK);
-		(void)message->SendReply(&reply);
-		return;
-	}
-
-	// The window answers the rest, in its own thread. A sender that waits gets the window's
-	// reply; a helper waits for it so that the application never waits on a window.
-	BMessage forwarded(*message);
-	if (!message->IsSourceWaiting()) {
+	bool askName = !message->HasSpecifiers() && message->what == B_GET_PROPERTY;
+	if (!askName && !message->IsSourceWaiting()) {
+		BMessage forwarded(*message);
 		(void)target.SendMessage(&forwarded);
 		return;
 	}
 	BMessage* original = DetachCurrentMessage();
 	if (original == nullptr) {
-		(void)target.SendMessage(&forwarded);
+		reply_error(message, B_ERROR, "The request cannot be answered here");
 		return;
 	}
-	std::thread([original, forwarded, target]() mutable {
-		BMessage reply;
-		status_t status =
-		    target.SendMessage(&forwarded, &reply, B_INFINITE_TIMEOUT, kScriptingReplyTimeout);
+	// The window answers in its own thread, or under its own lock: a helper waits for it, so
+	// that the application never waits on a window. Without further specifiers a get asks for
+	// the window's name; anything else goes to the window as it is.
+	std::thread([original, target, askName]() {
+		BMessage reply(B_REPLY);
+		status_t status = B_OK;
+		if (askName) {
+			BLooper* looper = nullptr;
+			status = target.LockTarget() ? B_OK : B_BAD_INDEX;
+			if (status == B_OK) {
+				(void)target.Target(&looper);
+				reply.AddString("result", looper != nullptr ? looper->Name() : "");
+				reply.AddInt32("error", B_OK);
+				if (looper != nullptr)
+					looper->Unlock();
+			}
+		} else {
+			BMessage forwarded(*original);
+			status =
+			    target.SendMessage(&forwarded, &reply, B_INFINITE_TIMEOUT, kScriptingReplyTimeout);
+		}
 		if (status == B_OK)
 			(void)original->SendReply(&reply);
 		else
@@ -574,15 +599,8 @@ int32 BApplication::CountWindows() const
 
 BLooper* BApplication::WindowAt(int32 index) const
 {
-	if (index < 0)
-		return nullptr;
 	LockLooperList();
-	BLooper* found = nullptr;
-	for (int32 i = 0; i < CountLoopers() && found == nullptr; i++) {
-		BLooper* looper = LooperAt(i);
-		if (looper != nullptr && looper->IsWindowLooper() && index-- == 0)
-			found = looper;
-	}
+	BLooper* found = window_at_locked(index);
 	UnlockLooperList();
 	return found;
 }

@@ -586,14 +586,14 @@ void GrepWindow::OnReportResult(BMessage* message)
 	if (message->GetInfo("text", &type, &count) != B_OK)
 		return;
 
-	// The file row is the last row of the list, so rows appended at level 1 land directly
-	// under it, in grep's order. Appending keeps a file with a million lines linear, where
-	// inserting each line as the first sub-row would move every row added before it.
-	for (int32 index = 0; index < count; index++) {
+	// Each row added under the file row goes directly below it, so walking from the last text
+	// to the first leaves the lines in grep's order. The list takes such a run of insertions
+	// at one place as one batch.
+	for (int32 index = count - 1; index >= 0; index--) {
 		const char* text = nullptr;
 		if (message->FindString("text", index, &text) != B_OK)
 			continue;
-		fSearchResults->AddItem(new BStringItem(printable_line(text).c_str(), 1));
+		fSearchResults->AddUnder(new BStringItem(printable_line(text).c_str()), fileItem);
 	}
 }
 

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32 kLines = 1000000;
-
 double peak_rss_mb()
 {
 	struct rusage usage;
@@ -75,11 +73,12 @@ Fixture& fixture()
 
 void BM_MillionStringItemsBaseline(benchmark::State& state)
 {
+	const int32 lines = int32(state.range(0));
 	double before = peak_rss_mb();
 	for (auto _ : state) {
 		std::vector<std::unique_ptr<BStringItem>> rows;
-		rows.reserve(kLines);
-		for (int32 i = 0; i < kLines; i++)
+		rows.reserve(lines);
+		for (int32 i = 0; i < lines; i++)
 			rows.push_back(std::make_unique<BStringItem>(line_text(i).c_str(), 1));
 		benchmark::DoNotOptimize(rows.data());
 	}
@@ -88,13 +87,14 @@ void BM_MillionStringItemsBaseline(benchmark::State& state)
 
 void BM_MillionLineReport(benchmark::State& state)
 {
+	const int32 lines = int32(state.range(0));
 	Fixture& f = fixture();
 	BMessage report(MSG_REPORT_RESULT);
 	report.AddString("filename", f.file.c_str());
 	entry_ref ref;
 	(void)get_ref_for_path(f.file.c_str(), &ref);
 	report.AddRef("ref", &ref);
-	for (int32 i = 0; i < kLines; i++)
+	for (int32 i = 0; i < lines; i++)
 		report.AddString("text", line_text(i).c_str());
 
 	double before = peak_rss_mb();
@@ -121,6 +121,18 @@ void BM_MillionLineReport(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MillionStringItemsBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MillionLineReport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The goal is the million; the smaller sizes show how the cost grows with the row count.
+BENCHMARK(BM_MillionStringItemsBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
+BENCHMARK(BM_MillionLineReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
 BENCHMARK_MAIN();

@@ -584,6 +584,8 @@ TEST(IpcFolderTest, OnlyAPrivateFolderOfOurOwnIsAccepted)
 	}
 
 	// Without XDG_RUNTIME_DIR the folder goes to the temp folder, named after the user.
+	std::string runtime = getenv("XDG_RUNTIME_DIR") != nullptr ? getenv("XDG_RUNTIME_DIR") : "";
+	std::string temp = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
 	unsetenv("XDG_RUNTIME_DIR");
 	setenv("TMPDIR", root.c_str(), 1);
 	std::string folder;
@@ -593,6 +595,12 @@ TEST(IpcFolderTest, OnlyAPrivateFolderOfOurOwnIsAccepted)
 	ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
 	EXPECT_NE(IpcFolder::Get(&folder), B_OK);
 	(void)!system(("rm -rf '" + root + "'").c_str());
+	for (const auto& [name, value] : {std::pair{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}}) {
+		if (value.empty())
+			unsetenv(name);
+		else
+			setenv(name, value.c_str(), 1);
+	}
 }
 
 } // namespace

@@ -65,12 +65,23 @@ status_t run_shell_command(const char* command, bool cLocale, int* waitStatus)
 	if (status != B_OK)
 		return status;
 
+	// The shell gets standard input, output and error only: a descriptor of ours left open in
+	// grep (a socket, or a settings file whose lock goes with it) would outlive our use of it.
+	posix_spawn_file_actions_t actions;
+	int error = posix_spawn_file_actions_init(&actions);
+	if (error != 0) {
+		posix_spawnattr_destroy(&attr);
+		return B_FROM_POSIX_ERROR(error);
+	}
+	(void)posix_spawn_file_actions_addclosefrom_np(&actions, 3); // grep runs well without it
+
 	char name[] = "sh";
 	char option[] = "-c";
 	char* argv[] = {name, option, const_cast<char*>(command), nullptr};
 	pid_t pid = -1;
-	int error =
-	    posix_spawn(&pid, shell.c_str(), nullptr, &attr, argv, cLocale ? envp.data() : environ);
+	error =
+	    posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, cLocale ? envp.data() : environ);
+	posix_spawn_file_actions_destroy(&actions);
 	posix_spawnattr_destroy(&attr);
 	if (error != 0)
 		return B_FROM_POSIX_ERROR(error);

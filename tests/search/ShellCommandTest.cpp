@@ -1,10 +1,12 @@
 // Running grep's command line through the shell from several threads, with the locale chosen.
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "search/SearchPaths.h"
@@ -52,6 +54,22 @@ TEST(ShellCommandTest, AShellThatCannotRunIsAnError)
 	EXPECT_LT(run_shell_command("true", false, &waitStatus), 0);
 	set_shell_path_for_testing(nullptr);
 	EXPECT_EQ(run_shell_command("true", false, &waitStatus), B_OK);
+}
+
+TEST(ShellCommandTest, TheShellInheritsNoDescriptorOfOurs)
+{
+	// Opened without close-on-exec, as a library of ours might.
+	int fd = open("/dev/null", O_RDONLY);
+	ASSERT_GE(fd, 3);
+	int waitStatus = -1;
+	std::string command = "test ! -e /proc/$$/fd/" + std::to_string(fd);
+	ASSERT_EQ(run_shell_command(command.c_str(), false, &waitStatus), B_OK);
+	close(fd);
+	ASSERT_TRUE(WIFEXITED(waitStatus));
+	EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
+	// Standard output is still there for grep's redirection to replace.
+	ASSERT_EQ(run_shell_command("test -e /proc/$$/fd/1", false, &waitStatus), B_OK);
+	EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
 }
 
 TEST(ShellCommandTest, ThreadsGetTheirOwnChildsStatus)

@@ -17,16 +17,24 @@ constexpr uint32 kQuitNow = four_char_code("_QIT");
 // A handler that keeps resolving to another would otherwise loop for ever.
 constexpr int32 kMaxResolveSteps = 64;
 
-std::mutex& looper_list_lock()
-{
-	static std::mutex* sLock = new std::mutex;
-	return *sLock;
-}
-
 std::vector<BLooper*>& looper_list()
 {
 	static std::vector<BLooper*>* sList = new std::vector<BLooper*>;
 	return *sList;
+}
+
+// Recursive, so that a thread walking the list may still make, check or delete loopers.
+std::recursive_mutex& looper_list_lock()
+{
+	static std::recursive_mutex* sLock = new std::recursive_mutex;
+	return *sLock;
+}
+
+void remove_from_looper_list(BLooper* looper)
+{
+	std::lock_guard<std::recursive_mutex> guard(looper_list_lock());
+	auto& list = looper_list();
+	list.erase(std::remove(list.begin(), list.end(), looper), list.end());
 }
 
 } // namespace
@@ -46,17 +54,13 @@ BLooper::BLooper(const char* name, int32 priority)
       fLoopState(std::make_shared<LoopState>())
 {
 	AddHandler(this);
-	std::lock_guard<std::mutex> guard(looper_list_lock());
+	std::lock_guard<std::recursive_mutex> guard(looper_list_lock());
 	looper_list().push_back(this);
 }
 
 BLooper::~BLooper()
 {
-	{
-		std::lock_guard<std::mutex> guard(looper_list_lock());
-		auto& list = looper_list();
-		list.erase(std::remove(list.begin(), list.end(), this), list.end());
-	}
+	remove_from_looper_list(this);
 	// From here on posts fail and messengers see the looper as gone.
 	fQueue->Close();
 	for (BHandler* handler : fHandlers)
@@ -94,8 +98,7 @@ status_t BLooper::ThreadEntry(void* data)
 	// Locked while it goes, so that nobody holds it half-deleted.
 	std::shared_ptr<LooperLock> lock = looper->fLock;
 	(void)lock->Lock();
-	// Closed before the subclasses' destructors run, so nothing new arrives while it goes.
-	looper->fQueue->Close();
+	looper->Detach();
 	delete looper;
 	lock->Unlock();
 	return B_OK;
@@ -154,6 +157,14 @@ bool BLooper::DispatchQueuedMessages()
 		Unlock();
 	}
 	return true;
+}
+
+void BLooper::Detach()
+{
+	// Done before the subclasses' destructors run: nothing new arrives and no walk of the
+	// looper list meets a half-destroyed looper.
+	remove_from_looper_list(this);
+	fQueue->Close();
 }
 
 void BLooper::EndLoop()
@@ -244,7 +255,7 @@ void BLooper::Quit()
 {
 	if (fThread < 0) {
 		// Never ran: nothing else can be using it.
-		fQueue->Close();
+		Detach();
 		delete this;
 		return;
 	}
@@ -421,7 +432,7 @@ BLooper* BLooper::LooperAt(int32 index)
 
 bool BLooper::IsLooperValid(const BLooper* looper)
 {
-	std::lock_guard<std::mutex> guard(looper_list_lock());
+	std::lock_guard<std::recursive_mutex> guard(looper_list_lock());
 	auto& list = looper_list();
 	return std::find(list.begin(), list.end(), looper) != list.end();
 }

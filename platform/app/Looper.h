@@ -94,6 +94,7 @@ private:
 	BHandler* ResolveTarget(BMessage* message);
 	void HandleQuitRequest(BMessage* message);
 	void EndLoop();
+	void Detach();
 
 	std::shared_ptr<LooperLock> fLock;
 	std::shared_ptr<MessageQueue> fQueue;

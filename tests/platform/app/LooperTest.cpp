@@ -424,3 +424,26 @@ TEST(LooperTest, SpecifiersPickTheHandlerThatAnswers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LooperListTest, ListsLivingLoopersAndMayBeHeldWhileLoopersComeAndGo)
+{
+	Record record;
+	ASSERT_TRUE(finishes([&] {
+		ASSERT_TRUE(BLooper::LockLooperList());
+		int32 before = BLooper::CountLoopers();
+		auto* looper = new RecordingLooper(&record);
+		EXPECT_EQ(BLooper::CountLoopers(), before + 1);
+		EXPECT_EQ(BLooper::LooperAt(before), looper);
+		EXPECT_TRUE(BLooper::IsLooperValid(looper));
+		EXPECT_EQ(BLooper::LooperAt(before + 1), nullptr);
+		ASSERT_TRUE(looper->Lock());
+		looper->Quit();
+		EXPECT_EQ(BLooper::CountLoopers(), before);
+		EXPECT_FALSE(BLooper::IsLooperValid(looper));
+		BLooper::UnlockLooperList();
+	}));
+}
+
+} // namespace

@@ -139,8 +139,10 @@ bool BLooper::DispatchQueuedMessages()
 		std::lock_guard<std::mutex> guard(fLoopState->lock);
 		fLoopState->running = true;
 	}
-	if (fQuitting)
+	if (fQuitting) {
+		EndLoop();
 		return false;
+	}
 	int32 count = fQueue->Count();
 	for (int32 i = 0; i < count; i++) {
 		std::unique_ptr<BMessage> message = fQueue->Next(0);

@@ -2,11 +2,13 @@
 // finding applications through desktop entries, messengers to other applications, and the
 // safety of the transport (private folder, peer user check, stale sockets, malformed frames).
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "RosterTestSupport.h"
 #include "platform/app/IpcFolder.h"
 #include "platform/app/IpcSocket.h"
+#include "platform/app/Looper.h"
 #include "platform/app/Roster.h"
 #include "platform/app/RosterRegistry.h"
 #include "platform/app/RosterTarget.h"
@@ -386,6 +389,47 @@ TEST_F(RosterTest, MessengerBySignatureCarriesRepliesAndTimesOut)
 	EXPECT_EQ(WaitExit(running), 0);
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_NE(messenger.SendMessage(&note), B_OK);
+}
+
+// Takes the replies that come back from another application.
+class ReplyCatcher : public BLooper {
+public:
+	ReplyCatcher() : BLooper("reply catcher") {}
+	void MessageReceived(BMessage* message) override
+	{
+		const char* text = "";
+		(void)message->FindString("text", &text);
+		std::lock_guard<std::mutex> guard(fLock);
+		fTexts.push_back(text);
+	}
+	std::vector<std::string> Texts()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fTexts;
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<std::string> fTexts;
+};
+
+TEST_F(RosterTest, RepliesReachALocalHandler)
+{
+	StartRunning();
+	auto* catcher = new ReplyCatcher();
+	catcher->Run();
+	BMessenger messenger(kSingle);
+	for (const char* text : {"one", "two"}) {
+		BMessage echo(kEcho);
+		echo.AddString("text", text);
+		EXPECT_EQ(messenger.SendMessage(&echo, catcher), B_OK);
+	}
+	EXPECT_TRUE(WaitUntil([&] { return catcher->Texts().size() == 2; }));
+	std::vector<std::string> texts = catcher->Texts();
+	std::sort(texts.begin(), texts.end());
+	EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
+	if (catcher->Lock())
+		catcher->Quit();
 }
 
 TEST_F(RosterTest, MultipleLaunchApplicationsRunSideBySide)

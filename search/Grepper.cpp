@@ -54,6 +54,44 @@ bool grep_succeeded(int waitStatus)
 	return WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 0 || WEXITSTATUS(waitStatus) == 1);
 }
 
+// The command line: grep, its options, the case option (empty when case matters, so that two
+// blanks stand there), the pattern as prepared, the escaped path in double quotes, and the
+// redirection into the escaped temporary file's path in double quotes.
+std::string grep_command_line(const std::string& grep, bool caseSensitive, const char* pattern,
+                              const char* escapedPath, const char* escapedTemp)
+{
+	std::string command = grep;
+	command += " -hn ";
+	command += caseSensitive ? "" : "-i";
+	command += " ";
+	command += pattern;
+	command += " \"";
+	command += escapedPath;
+	command += "\" > \"";
+	command += escapedTemp;
+	command += "\"";
+	return command;
+}
+
+// Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes, each
+// converted to UTF-8 when the files are in another encoding. False when there was none.
+bool add_output_lines(FILE* output, uint32 encoding, BMessage* message)
+{
+	char buffer[kReadBufferSize];
+	bool found = false;
+	while (fgets(buffer, sizeof(buffer), output) != nullptr) {
+		found = true;
+		if (encoding == 0) {
+			message->AddString("text", buffer);
+			continue;
+		}
+		char* text = strdup_to_utf8(encoding, buffer, int32(strlen(buffer)));
+		message->AddString("text", text != nullptr ? text : "");
+		free(text);
+	}
+	return found;
+}
+
 } // namespace
 
 Grepper::Grepper(const char* pattern, Model* model)
@@ -126,7 +164,6 @@ status_t Grepper::GrepperThread()
 	BMessage message;
 	char path[B_PATH_NAME_LENGTH];
 	char escaped[2 * B_PATH_NAME_LENGTH];
-	char buffer[kReadBufferSize];
 
 	// The temporary file lives in a fresh private folder of this run, so that no other user
 	// can reach it, and searches in other processes cannot share it.
@@ -165,17 +202,8 @@ status_t Grepper::GrepperThread()
 
 		bool ran = false;
 		if (!tempPath.empty()) {
-			std::string command = grep;
-			command += " -hn ";
-			command += fModel->fCaseSensitive ? "" : "-i";
-			command += " ";
-			command += fPattern;
-			command += " \"";
-			command += escaped;
-			command += "\" > \"";
-			command += escapedTemp.data();
-			command += "\"";
-
+			std::string command = grep_command_line(grep, fModel->fCaseSensitive, fPattern, escaped,
+			                                        escapedTemp.data());
 			int waitStatus = 0;
 			ran = run_shell_command(command.c_str(), cLocale, &waitStatus) == B_OK &&
 			      grep_succeeded(waitStatus);
@@ -192,17 +220,7 @@ status_t Grepper::GrepperThread()
 			continue;
 		}
 
-		bool found = false;
-		while (fgets(buffer, sizeof(buffer), output) != nullptr) {
-			found = true;
-			if (fModel->fEncoding == 0) {
-				message.AddString("text", buffer);
-				continue;
-			}
-			char* text = strdup_to_utf8(fModel->fEncoding, buffer, int32(strlen(buffer)));
-			message.AddString("text", text != nullptr ? text : "");
-			free(text);
-		}
+		bool found = add_output_lines(output, fModel->fEncoding, &message);
 		fclose(output);
 		if (found)
 			target->PostMessage(&message);

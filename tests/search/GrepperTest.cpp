@@ -226,6 +226,21 @@ TEST(GrepperTest, NoTemporaryFolderIsAnErrorForEachFile)
 	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_ERROR, MSG_SEARCH_FINISHED}));
 }
 
+TEST(GrepperTest, ARuntimeFolderWithShellCharactersIsQuoted)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "needle\n");
+	const std::string runtime = tree.Path("run \"$HOME\" `id` \\");
+	ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+	Model model;
+	set_selection_target(&model, {tree.Path("files/a.txt")});
+	std::vector<BMessage> messages = run_search(&model, "needle");
+	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")),
+	          std::vector<std::string>{"1:needle\n"});
+	EXPECT_EQ(entries_in(runtime + "/rummixfinder"), std::vector<std::string>());
+}
+
 TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
 {
 	TempTree tree;

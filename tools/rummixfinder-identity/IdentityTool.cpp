@@ -15,9 +15,11 @@ namespace {
 
 void usage()
 {
-	fprintf(stderr, "usage: rummixfinder-identity --output FILE.cpp --signature SIG [--flags N]\n"
-	                "         [--type TYPE]... [--version MAJOR MIDDLE MINOR VARIETY INTERNAL]\n"
-	                "         [--short TEXT] [--long TEXT] [--large-icon PNG] [--mini-icon PNG]\n");
+	fprintf(
+	    stderr,
+	    "usage: rummixfinder-identity --output FILE.cpp --signature SIG [--flags N (default 1)]\n"
+	    "         [--type TYPE]... [--version MAJOR MIDDLE MINOR VARIETY INTERNAL]\n"
+	    "         [--short TEXT] [--long TEXT] [--large-icon PNG] [--mini-icon PNG]\n");
 }
 
 bool read_file(const char* path, std::vector<uint8>* bytes)
@@ -49,6 +51,8 @@ void copy_info(char* target, size_t capacity, const char* text)
 int main(int argc, char** argv)
 {
 	app_identity identity;
+	// Single launch only when asked for: it makes a further start hand over and exit.
+	identity.flags = 1;
 	const char* output = nullptr;
 	for (int i = 1; i < argc; i++) {
 		std::string option = argv[i];

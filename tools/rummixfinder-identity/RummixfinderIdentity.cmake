@@ -1,6 +1,9 @@
 # rummixfinder_embed_identity(<target>
 #   SIGNATURE <signature>
-#   [FLAGS <number>]                 launch flags: 0 single launch, 1 multiple, 2 exclusive
+#   [FLAGS <number>]                 launch flags: 0 single launch, 1 multiple, 2 exclusive;
+#                                    without FLAGS: 1, so that a program (a test) only becomes
+#                                    single launch, which hands a further start to the running
+#                                    one and exits 0, when it says so
 #   [TYPES <mime type>...]
 #   [VERSION <major> <middle> <minor> <variety> <internal>]   variety 5 = final
 #   [SHORT_INFO <text>] [LONG_INFO <text>]
@@ -26,9 +29,10 @@ function(rummixfinder_embed_identity target)
   endif()
   set(arguments --signature "${ID_SIGNATURE}")
   set(depends rummixfinder-identity)
-  if(DEFINED ID_FLAGS)
-    list(APPEND arguments --flags "${ID_FLAGS}")
+  if(NOT DEFINED ID_FLAGS)
+    set(ID_FLAGS 1)
   endif()
+  list(APPEND arguments --flags "${ID_FLAGS}")
   foreach(type IN LISTS ID_TYPES)
     list(APPEND arguments --type "${type}")
   endforeach()

@@ -96,8 +96,9 @@ int32 BAlert::GoAndWait()
 {
 	std::shared_ptr<Waiter> waiter = fWaiter;
 	LayoutAlert();
-	Show();
-	thread_id thread = Thread();
+	thread_id thread = ShowAndStart();
+	if (thread < 0)
+		return -1;
 	status_t exitValue = B_OK;
 	// The alert's thread ends once a button was pressed and the alert went away.
 	(void)wait_for_thread(thread, &exitValue);

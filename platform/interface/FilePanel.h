@@ -22,8 +22,8 @@ struct FilePanelShared;
 class BFilePanel {
 public:
 	// Without a target the panel posts to the application (be_app_messenger) when there is one.
-	// Node flavours 0 mean files only. The message is copied (nullptr: B_REFS_RECEIVED). A ref
-	// filter is not supported by the desktop chooser and must be nullptr.
+	// Node flavours 0 mean files only. The message is copied; the caller keeps its own (nullptr:
+	// B_REFS_RECEIVED). A ref filter is not supported by the desktop chooser: pass nullptr.
 	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = nullptr,
 	           const entry_ref* directory = nullptr, uint32 nodeFlavors = 0,
 	           bool allowMultipleSelection = true, BMessage* message = nullptr,

@@ -14,11 +14,14 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 
 BListView::~BListView()
 {
-	// The rows belong to whoever added them once the list goes; they just stop pointing here.
+	// Rows still in the list go with it, as the rest of a window's contents do.
 	Materialize();
-	for (BListItem* item : fItems)
+	std::vector<BListItem*> rows;
+	rows.swap(fItems);
+	for (BListItem* item : rows) {
 		item->fOwner = nullptr;
-	fItems.clear();
+		delete item;
+	}
 }
 
 bool BListView::AddItem(BListItem* item)

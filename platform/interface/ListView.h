@@ -1,13 +1,13 @@
 #pragma once
 
 // BListView: a list of rows (BListItem) with a single or multiple selection and an invocation
-// message (a double-click or Enter posts a copy to the window). The list holds its rows while
-// they are in it; MakeEmpty and RemoveItem hand them back without deleting them, and
-// MakeEmptyAndDeleteItems deletes them. Indices are those of the displayed rows (for an outline
-// list, rows under collapsed rows are not displayed; see BOutlineListView for the full list).
-// Rows reach the display in batches, so adding a million rows costs one update.
-// B_SELECT_ALL makes a multiple-selection list select every displayed row. Touched only with
-// its window locked.
+// message (a double-click or Enter posts a copy to the window). The list owns its rows while
+// they are in it and deletes those still there when it goes; MakeEmpty and RemoveItem hand them
+// back without deleting them, and MakeEmptyAndDeleteItems deletes them. Indices are those of the
+// displayed rows (for an outline list, rows under collapsed rows are not displayed; see
+// BOutlineListView for the full list). Rows reach the display in batches, so adding a million rows
+// costs one update. B_SELECT_ALL makes a multiple-selection list select every displayed row.
+// Touched only with its window locked.
 
 #include <memory>
 #include <vector>

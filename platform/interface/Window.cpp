@@ -117,6 +117,11 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
+	(void)ShowAndStart();
+}
+
+thread_id BWindow::ShowAndStart()
+{
 	assert(IsLockedByCaller());
 	fShowLevel--;
 	if (fShowLevel == 0) {
@@ -125,8 +130,10 @@ void BWindow::Show()
 		RecordOp(display_op::WindowShow{fId});
 		Flush();
 	}
-	if (Thread() < 0)
-		(void)Run();
+	if (Thread() >= 0)
+		return -1;
+	// Nothing of the window may be touched once its thread runs.
+	return Run();
 }
 
 void BWindow::Hide()

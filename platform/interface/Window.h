@@ -103,6 +103,9 @@ public:
 	bool IsLockedByCaller() const;
 
 protected:
+	// Show, returning the id of the window's thread when this call started it (else -1). After
+	// that the window may be gone at any moment unless the caller holds its lock.
+	thread_id ShowAndStart();
 	void DispatchFinished() override;
 	// What the display needs to create the window (alerts and file panels add to it).
 	virtual void DescribeWindow(display_op::WindowCreate* create) const;

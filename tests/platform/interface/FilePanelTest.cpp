@@ -40,8 +40,10 @@ protected:
 	{
 		BMessenger target(fWindow);
 		entry_ref start = Ref(fFolder);
+		// The panel keeps a copy of the message.
+		BMessage message(kRefsReceived);
 		return std::make_unique<BFilePanel>(B_OPEN_PANEL, &target, &start, flavors, multiple,
-		                                    new BMessage(kRefsReceived), nullptr, true, true);
+		                                    &message, nullptr, true, true);
 	}
 	// What the display reports when the user closes the chooser.
 	void Finish(BFilePanel& panel, std::vector<std::string> chosen, const std::string& folder)

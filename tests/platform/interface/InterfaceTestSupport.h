@@ -211,10 +211,12 @@ public:
 	}
 	~ShownWindow()
 	{
-		if (fWindow->LockWithTimeout(20000000) == B_OK)
+		if (fWindow != nullptr && fWindow->LockWithTimeout(20000000) == B_OK)
 			fWindow->Quit();
 		EXPECT_TRUE(fRecord->WaitForDeleted());
 	}
+	// The window has quit by itself: nothing is left to quit.
+	void Gone() { fWindow = nullptr; }
 	RecordingWindow* operator->() const { return fWindow; }
 	RecordingWindow* Get() const { return fWindow; }
 

@@ -276,3 +276,25 @@ TEST(ListViewWindowTest, InvocationAndSelectionFromTheDisplayReachTheWindow)
 	EXPECT_EQ(selection(*list), (std::vector<int32>{0, 2}));
 	list->MakeEmptyAndDeleteItems();
 }
+
+TEST(ListViewOwnershipTest, RowsStillInTheListGoWithIt)
+{
+	struct CountedItem : BStringItem {
+		explicit CountedItem(int32* deleted) : BStringItem("row"), fDeleted(deleted) {}
+		~CountedItem() override { (*fDeleted)++; }
+		int32* fDeleted;
+	};
+	int32 deleted = 0;
+	auto* kept = new CountedItem(&deleted);
+	{
+		BOutlineListView list(BRect(0, 0, 10, 10), "list");
+		auto* file = new CountedItem(&deleted);
+		list.AddItem(file);
+		list.AddUnder(new CountedItem(&deleted), file);
+		list.AddItem(kept);
+		EXPECT_TRUE(list.RemoveItem(kept));
+	}
+	EXPECT_EQ(deleted, 2);
+	delete kept;
+	EXPECT_EQ(deleted, 3);
+}

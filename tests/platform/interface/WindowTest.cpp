@@ -136,8 +136,7 @@ TEST_F(WindowTest, CloseBoxAsksQuitRequestedAndQuits)
 	fWindow->fAllowQuit = true;
 	ASSERT_EQ(BMessenger(fWindow).SendMessage(B_QUIT_REQUESTED), B_OK);
 	EXPECT_TRUE(fRecord->WaitForDeleted());
-	// Gone already: nothing left to quit.
-	(void)fShown.release();
+	fShown->Gone();
 	fWindow = nullptr;
 }
 

@@ -19,6 +19,7 @@ import unittest
 SIGNATURE = "application/x-vnd.quorvane.rummixfinder"
 PROGRAM = None
 CLIENT = None
+ADDON_HOST = None
 
 
 def wait_until(predicate, timeout=15.0, step=0.05):
@@ -61,6 +62,21 @@ class Session:
         with open(path, "w") as f:
             f.write(text)
         return path
+
+    def host_addon(self, folder, selection=()):
+        """Runs a file manager stand-in that calls the executable's process_refs with the
+        folder and the selection, in its own process, and returns its exit status."""
+        env = dict(self.env)
+        env.update({"LD_PRELOAD": ADDON_HOST, "RUMMIXFINDER_ADDON_FOLDER": folder})
+        if selection:
+            env["RUMMIXFINDER_ADDON_SELECTION"] = ":".join(selection)
+        # The launched program inherits the host's output: files, not pipes, so that the host's
+        # end is not tied to the program's.
+        with tempfile.TemporaryFile("w+") as err:
+            host = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=err)
+            code = host.wait(30)
+            err.seek(0)
+            return code, err.read()
 
     def start(self, *args):
         out = open(os.path.join(self.root, "stdout-%d" % len(self.processes)), "w+")
@@ -157,6 +173,36 @@ class StartAndQuitTest(ProgramTest):
 
 
 
+class AddonTest(ProgramTest):
+    def tearDown(self):
+        # The program was launched by the roster, not by this test: end it through its own
+        # quit request, then clean up.
+        if self.s.window_count() is not None:
+            self.s.script("send", "_QRQ")
+            wait_until(lambda: self.s.window_count() is None, 10)
+        super().tearDown()
+
+    def test_folder_with_nothing_selected_opens_a_window_on_that_folder(self):
+        folder = self.s.tree("project")
+        os.makedirs(folder)
+        code, err = self.s.host_addon(folder)
+        self.assertEqual(code, 0, err)
+        self.assertWindows(1)
+        self.assertEqual(self.s.titles(), ["Rummixfinder: " + folder])
+
+    def test_a_selection_opens_a_window_on_the_selected_files(self):
+        a = self.s.write("a.txt", "a\n")
+        b = self.s.write("b.txt", "b\n")
+        code, err = self.s.host_addon(self.s.tree(), (a, b))
+        self.assertEqual(code, 0, err)
+        self.assertWindows(1)
+        # Two selected files: the target is the selection, not the folder.
+        self.assertEqual(self.s.titles(), ["Rummixfinder"])
+        # A second invocation goes to the running program as another window.
+        self.assertEqual(self.s.host_addon(self.s.tree())[0], 0)
+        self.assertWindows(2)
+
+
 def xdotool(*args, env):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, env=env,
                           timeout=20)
@@ -205,13 +251,15 @@ class XDisplayTest(ProgramTest):
 
 
 def main():
-    global PROGRAM, CLIENT
+    global PROGRAM, CLIENT, ADDON_HOST
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--client", required=True)
+    parser.add_argument("--addon-host", required=True)
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
     CLIENT = os.path.abspath(args.client)
+    ADDON_HOST = os.path.abspath(args.addon_host)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

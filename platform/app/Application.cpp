@@ -37,6 +37,7 @@ constexpr bigtime_t kSingleLaunchTimeout = 5000000;
 constexpr bigtime_t kForwardTimeout = 5000000;
 constexpr bigtime_t kWindowGoneTimeout = 2000000;
 constexpr bigtime_t kScriptingReplyTimeout = 60000000;
+constexpr bigtime_t kArgvHandledTimeout = 10000000;
 
 std::atomic<MainLoop*> sMainLoop{nullptr};
 
@@ -301,7 +302,12 @@ status_t BApplication::ForwardStartup(const std::string& socketPath)
 	if (messages.empty())
 		messages.push_back(BMessage(B_SILENT_RELAUNCH));
 	for (const BMessage& message : messages) {
-		status_t status = RosterTarget::DeliverTo(socketPath, message, kForwardTimeout);
+		// The arguments travel with our standard output, and we wait until they have been
+		// handled, so what the application says about them appears here, before we end.
+		status_t status = message.what == B_ARGV_RECEIVED
+		                      ? RosterTarget::DeliverAndWait(socketPath, message, STDOUT_FILENO,
+		                                                     kForwardTimeout, kArgvHandledTimeout)
+		                      : RosterTarget::DeliverTo(socketPath, message, kForwardTimeout);
 		if (status != B_OK)
 			return status;
 	}
@@ -574,9 +580,28 @@ void BApplication::DispatchArgv(BMessage* message)
 	for (std::string& text : storage)
 		argv.push_back(text.data());
 	argv.push_back(nullptr);
+	// A further launch passed its standard output: what is printed about its arguments goes to
+	// the terminal the user typed them in.
+	int32 output = -1;
+	int saved = -1;
+	if (message->FindInt32(IpcServer::kOutputField, &output) == B_OK && output >= 0) {
+		(void)message->RemoveName(IpcServer::kOutputField);
+		fflush(stdout);
+		saved = dup(STDOUT_FILENO);
+		if (saved >= 0 && dup2(output, STDOUT_FILENO) < 0) {
+			close(saved);
+			saved = -1;
+		}
+		close(output);
+	}
 	// Only arguments besides the program's name make an ArgvReceived.
 	if (argc > 1)
 		ArgvReceived(argc, argv.data());
+	if (saved >= 0) {
+		fflush(stdout);
+		dup2(saved, STDOUT_FILENO);
+		close(saved);
+	}
 }
 
 bool BApplication::IsLaunching() const

@@ -23,6 +23,14 @@ status_t flatten(const BMessage& message, std::vector<char>* out, size_t offset 
 	return message.Flatten(out->data() + offset, size);
 }
 
+// The passed descriptor of a message that was not delivered.
+void close_output(const BMessage& message)
+{
+	int32 fd = -1;
+	if (message.FindInt32(IpcServer::kOutputField, &fd) == B_OK && fd >= 0)
+		close(fd);
+}
+
 void put_status(std::vector<char>* out, status_t status)
 {
 	uint32 value = uint32(status);
@@ -151,45 +159,67 @@ void IpcServer::Serve(std::shared_ptr<Shared> shared, IpcSocket socket)
 {
 	ipc_frame request;
 	if (socket.ReadFrame(&request, kRequestTimeout) == B_OK) {
-		ipc_frame answer;
-		if (request.kind == IPC_INFO) {
-			answer.kind = IPC_INFO_REPLY;
-			BMessage info;
-			RosterRegistry::RecordToMessage(shared->record, &info);
-			if (flatten(info, &answer.payload) == B_OK)
-				(void)socket.WriteFrame(answer, kAnswerTimeout);
-		} else if (request.kind == IPC_DELIVER) {
-			BMessage message;
-			status_t status =
-			    message.Unflatten(request.payload.data(), ssize_t(request.payload.size()));
-			if (status == B_OK && !shared->accepting)
-				status = B_BAD_PORT_ID;
-			bool wantsReply = (request.flags & IPC_WANTS_REPLY) != 0;
-			if (status != B_OK || !wantsReply) {
-				if (status == B_OK)
-					status = shared->target.SendMessage(&message);
-				answer.kind = IPC_ACK;
-				put_status(&answer.payload, status);
-				(void)socket.WriteFrame(answer, kAnswerTimeout);
-			} else {
-				answer.kind = IPC_ACK;
-				put_status(&answer.payload, B_OK);
-				if (socket.WriteFrame(answer, kAnswerTimeout) == B_OK) {
-					BMessage reply;
-					status = shared->target.SendMessage(&message, &reply);
-					ipc_frame replyFrame;
-					replyFrame.kind = IPC_REPLY;
-					put_status(&replyFrame.payload, status);
-					if (status == B_OK)
-						status = flatten(reply, &replyFrame.payload, 4);
-					if (status != B_OK) {
-						replyFrame.payload.clear();
-						put_status(&replyFrame.payload, status);
-					}
-					(void)socket.WriteFrame(replyFrame, kAnswerTimeout);
-				}
-			}
-		}
+		if (request.kind == IPC_INFO)
+			AnswerRecord(*shared, &socket);
+		else if (request.kind == IPC_DELIVER)
+			Deliver(*shared, &socket, &request);
+		if (request.fd >= 0)
+			close(request.fd);
 	}
 	shared->connections.fetch_sub(1);
+}
+
+void IpcServer::AnswerRecord(const Shared& shared, IpcSocket* socket)
+{
+	ipc_frame answer;
+	answer.kind = IPC_INFO_REPLY;
+	BMessage info;
+	RosterRegistry::RecordToMessage(shared.record, &info);
+	if (flatten(info, &answer.payload) == B_OK)
+		(void)socket->WriteFrame(answer, kAnswerTimeout);
+}
+
+void IpcServer::Deliver(const Shared& shared, IpcSocket* socket, ipc_frame* request)
+{
+	BMessage message;
+	status_t status = message.Unflatten(request->payload.data(), ssize_t(request->payload.size()));
+	if (status == B_OK && !shared.accepting)
+		status = B_BAD_PORT_ID;
+	if (status == B_OK) {
+		// A descriptor number is only trusted when it came with the frame itself.
+		(void)message.RemoveName(kOutputField);
+		if (request->fd >= 0 && message.what == B_ARGV_RECEIVED &&
+		    message.AddInt32(kOutputField, request->fd) == B_OK)
+			request->fd = -1; // the message owns it now
+	}
+
+	ipc_frame answer;
+	answer.kind = IPC_ACK;
+	bool wantsReply = (request->flags & IPC_WANTS_REPLY) != 0;
+	if (status != B_OK || !wantsReply) {
+		if (status == B_OK)
+			status = shared.target.SendMessage(&message);
+		if (status != B_OK)
+			close_output(message);
+		put_status(&answer.payload, status);
+		(void)socket->WriteFrame(answer, kAnswerTimeout);
+		return;
+	}
+	put_status(&answer.payload, B_OK);
+	if (socket->WriteFrame(answer, kAnswerTimeout) != B_OK) {
+		close_output(message);
+		return;
+	}
+	BMessage reply;
+	status = shared.target.SendMessage(&message, &reply);
+	if (status == B_BAD_PORT_ID)
+		close_output(message);
+	ipc_frame replyFrame;
+	replyFrame.kind = IPC_REPLY;
+	put_status(&replyFrame.payload, status);
+	if (status == B_OK && flatten(reply, &replyFrame.payload, 4) != B_OK) {
+		replyFrame.payload.clear();
+		put_status(&replyFrame.payload, B_ERROR);
+	}
+	(void)socket->WriteFrame(replyFrame, kAnswerTimeout);
 }

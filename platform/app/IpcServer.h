@@ -21,6 +21,11 @@ class IpcServer {
 public:
 	// At most this many requests are served at once; further connections are closed.
 	static constexpr int32 kMaxConnections = 32;
+	// A further launch passes its standard output along with its B_ARGV_RECEIVED, so that what
+	// the application prints about those arguments reaches the user's terminal. The server puts
+	// the received descriptor in this int32 field (the receiver closes it) and removes the
+	// field from anything a peer sent itself.
+	static constexpr const char* kOutputField = "_roster:stdout";
 
 	IpcServer(BMessenger target, roster_record record);
 	IpcServer(const IpcServer&) = delete;
@@ -40,6 +45,8 @@ private:
 	struct Shared;
 	void AcceptLoop();
 	static void Serve(std::shared_ptr<Shared> shared, IpcSocket socket);
+	static void AnswerRecord(const Shared& shared, IpcSocket* socket);
+	static void Deliver(const Shared& shared, IpcSocket* socket, ipc_frame* request);
 
 	std::shared_ptr<Shared> fShared;
 	std::vector<int> fListeners;

@@ -183,10 +183,62 @@ status_t IpcSocket::WriteAll(const char* data, size_t size, bigtime_t deadline)
 	return B_OK;
 }
 
-status_t IpcSocket::ReadAll(char* data, size_t size, bigtime_t deadline)
+status_t IpcSocket::SendWithDescriptor(const char* data, size_t size, int fd, bigtime_t deadline)
+{
+	for (;;) {
+		iovec io{const_cast<char*>(data), size};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+		msghdr message{};
+		message.msg_iov = &io;
+		message.msg_iovlen = 1;
+		message.msg_control = control;
+		message.msg_controllen = sizeof(control);
+		cmsghdr* header = CMSG_FIRSTHDR(&message);
+		header->cmsg_level = SOL_SOCKET;
+		header->cmsg_type = SCM_RIGHTS;
+		header->cmsg_len = CMSG_LEN(sizeof(int));
+		memcpy(CMSG_DATA(header), &fd, sizeof(int));
+		ssize_t count = sendmsg(fFd, &message, MSG_NOSIGNAL);
+		if (count > 0)
+			return WriteAll(data + count, size - size_t(count), deadline);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			status_t status = WaitFor(POLLOUT, deadline);
+			if (status != B_OK)
+				return status;
+			continue;
+		}
+		return errno == EPIPE || errno == ECONNRESET ? B_BAD_PORT_ID : B_FROM_POSIX_ERROR(errno);
+	}
+}
+
+status_t IpcSocket::ReadAll(char* data, size_t size, bigtime_t deadline, int* passedFd)
 {
 	while (size > 0) {
-		ssize_t count = recv(fFd, data, size, 0);
+		iovec io{data, size};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+		msghdr message{};
+		message.msg_iov = &io;
+		message.msg_iovlen = 1;
+		message.msg_control = control;
+		message.msg_controllen = sizeof(control);
+		ssize_t count = recvmsg(fFd, &message, MSG_CMSG_CLOEXEC);
+		// Descriptors are taken where the reader wants one, and closed everywhere else.
+		for (cmsghdr* header = count >= 0 ? CMSG_FIRSTHDR(&message) : nullptr; header != nullptr;
+		     header = CMSG_NXTHDR(&message, header)) {
+			if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+				continue;
+			size_t fds = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+			for (size_t i = 0; i < fds; i++) {
+				int fd;
+				memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+				if (passedFd != nullptr && *passedFd < 0)
+					*passedFd = fd;
+				else
+					close(fd);
+			}
+		}
 		if (count > 0) {
 			data += count;
 			size -= size_t(count);
@@ -220,7 +272,8 @@ status_t IpcSocket::WriteFrame(const ipc_frame& frame, bigtime_t timeout)
 	put_u32(header + 8, frame.flags);
 	put_u32(header + 12, uint32(frame.payload.size()));
 	bigtime_t deadline = ipc_deadline(timeout);
-	status_t status = WriteAll(header, sizeof(header), deadline);
+	status_t status = frame.fd >= 0 ? SendWithDescriptor(header, sizeof(header), frame.fd, deadline)
+	                                : WriteAll(header, sizeof(header), deadline);
 	if (status != B_OK || frame.payload.empty())
 		return status;
 	return WriteAll(frame.payload.data(), frame.payload.size(), deadline);
@@ -232,18 +285,27 @@ status_t IpcSocket::ReadFrame(ipc_frame* frame, bigtime_t timeout)
 		return B_NO_INIT;
 	bigtime_t deadline = ipc_deadline(timeout);
 	char header[kHeaderSize];
-	status_t status = ReadAll(header, sizeof(header), deadline);
-	if (status != B_OK)
+	frame->fd = -1;
+	status_t status = ReadAll(header, sizeof(header), deadline, &frame->fd);
+	uint32 size = status == B_OK ? get_u32(header + 12) : 0;
+	if (status == B_OK &&
+	    (get_u32(header) != kMagic || get_u16(header + 4) != kVersion || size > kMaxPayload))
+		status = B_BAD_DATA;
+	if (status != B_OK) {
+		if (frame->fd >= 0)
+			close(frame->fd);
+		frame->fd = -1;
 		return status;
-	if (get_u32(header) != kMagic || get_u16(header + 4) != kVersion)
-		return B_BAD_DATA;
-	uint32 size = get_u32(header + 12);
-	if (size > kMaxPayload)
-		return B_BAD_DATA;
+	}
 	frame->kind = get_u16(header + 6);
 	frame->flags = get_u32(header + 8);
 	frame->payload.resize(size);
 	if (size == 0)
 		return B_OK;
-	return ReadAll(frame->payload.data(), size, deadline);
+	status = ReadAll(frame->payload.data(), size, deadline);
+	if (status != B_OK && frame->fd >= 0) {
+		close(frame->fd);
+		frame->fd = -1;
+	}
+	return status;
 }

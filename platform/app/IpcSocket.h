@@ -27,6 +27,9 @@ struct ipc_frame {
 	uint16 kind = 0;
 	uint32 flags = 0;
 	std::vector<char> payload;
+	// Writing: a descriptor to pass along (SCM_RIGHTS), not owned. Reading: the descriptor that
+	// came with the frame, which the reader then owns (-1 for none).
+	int fd = -1;
 };
 
 class IpcSocket {
@@ -59,7 +62,8 @@ public:
 private:
 	status_t WaitFor(short events, bigtime_t deadline);
 	status_t WriteAll(const char* data, size_t size, bigtime_t deadline);
-	status_t ReadAll(char* data, size_t size, bigtime_t deadline);
+	status_t ReadAll(char* data, size_t size, bigtime_t deadline, int* passedFd = nullptr);
+	status_t SendWithDescriptor(const char* data, size_t size, int fd, bigtime_t deadline);
 
 	int fFd = -1;
 };

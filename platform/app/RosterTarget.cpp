@@ -36,11 +36,12 @@ bigtime_t remaining(bigtime_t deadline)
 
 // Connects and sends one delivery; leaves the connection open for the answers.
 status_t send_delivery(const std::string& path, const BMessage& message, uint32 flags,
-                       bigtime_t deadline, IpcSocket* socket)
+                       bigtime_t deadline, IpcSocket* socket, int passFd = -1)
 {
 	ipc_frame frame;
 	frame.kind = IPC_DELIVER;
 	frame.flags = flags;
+	frame.fd = passFd;
 	status_t status = flatten(message, &frame.payload);
 	if (status != B_OK)
 		return status;
@@ -136,6 +137,20 @@ status_t RosterTarget::DeliverTo(const std::string& path, const BMessage& messag
 {
 	IpcSocket socket;
 	return send_delivery(path, message, 0, ipc_deadline(timeout), &socket);
+}
+
+status_t RosterTarget::DeliverAndWait(const std::string& path, const BMessage& message, int passFd,
+                                      bigtime_t timeout, bigtime_t handledTimeout)
+{
+	IpcSocket socket;
+	status_t status =
+	    send_delivery(path, message, IPC_WANTS_REPLY, ipc_deadline(timeout), &socket, passFd);
+	if (status != B_OK)
+		return status;
+	// Delivered: how the wait for its handling ends does not change that.
+	BMessage reply;
+	(void)read_reply(&socket, &reply, handledTimeout);
+	return B_OK;
 }
 
 status_t RosterTarget::QueryRecord(const std::string& path, roster_record* record,

@@ -24,6 +24,11 @@ public:
 	// Delivers to the socket at path (a single-launch application's socket).
 	[[nodiscard]] static status_t DeliverTo(const std::string& path, const BMessage& message,
 	                                        bigtime_t timeout);
+	// Delivers with a descriptor passed along, and waits until the message has been handled
+	// (its reply, or its B_NO_REPLY) for at most handledTimeout.
+	[[nodiscard]] static status_t DeliverAndWait(const std::string& path, const BMessage& message,
+	                                             int passFd, bigtime_t timeout,
+	                                             bigtime_t handledTimeout);
 	// The record of the application that listens at path.
 	[[nodiscard]] static status_t QueryRecord(const std::string& path, roster_record* record,
 	                                          bigtime_t timeout);

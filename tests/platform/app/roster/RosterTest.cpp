@@ -147,10 +147,20 @@ TEST_F(RosterTest, FurtherLaunchHandsItsArgumentsToTheRunningInstance)
 	mkdir((fRoot + "/work/b").c_str(), 0700);
 	mkdir((fRoot + "/work/b/sub").c_str(), 0700);
 	WriteFile(fRoot + "/work/b/sub/file.txt", "x");
-	pid_t first = StartRunning(fRoot + "/work/a");
+	pid_t first = Start(SINGLE_APP, {}, fRoot + "/work/a", {}, fRoot + "/first-output");
+	ASSERT_TRUE(WaitForLog(std::to_string(first) + " ready"));
 
-	pid_t second = Start(SINGLE_APP, {"sub/file.txt", "/abs/path"}, fRoot + "/work/b");
+	pid_t second = Start(SINGLE_APP, {"sub/file.txt", "/abs/path"}, fRoot + "/work/b", {},
+	                     fRoot + "/second-output");
 	EXPECT_EQ(WaitExit(second), 0);
+	// What the running instance prints about the arguments reaches the terminal of the launch
+	// that brought them, and is there by the time that launch has ended.
+	std::ifstream secondOutput(fRoot + "/second-output");
+	std::string printed((std::istreambuf_iterator<char>(secondOutput)), {});
+	EXPECT_EQ(printed, std::string(SINGLE_APP) + ": got " + fRoot + "/work/b/sub/file.txt\n" +
+	                       SINGLE_APP + ": got /abs/path\n");
+	std::ifstream firstOutput(fRoot + "/first-output");
+	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(firstOutput)), {}), "");
 	ASSERT_TRUE(WaitForLog(std::to_string(first) + " argv"));
 	EXPECT_EQ(LogLinesWith(std::to_string(first) + " argv"),
 	          std::vector<std::string>{std::to_string(first) + " argv " + fRoot +

@@ -82,8 +82,11 @@ public:
 	void ArgvReceived(int32 argc, char** argv) override
 	{
 		std::string text = "argv";
-		for (int32 i = 1; i < argc; i++)
+		for (int32 i = 1; i < argc; i++) {
 			text += std::string(" ") + argv[i];
+			// As the program reports missing files: on standard output, named by argv[0].
+			printf("%s: got %s\n", argv[0], argv[i]);
+		}
 		log_line(text);
 	}
 

@@ -51,7 +51,8 @@ void RosterFixture::TearDown()
 }
 
 pid_t RosterFixture::Start(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& cwd, const std::vector<std::string>& environment)
+                           const std::string& cwd, const std::vector<std::string>& environment,
+                           const std::string& outputPath)
 {
 	std::vector<std::string> argv{program};
 	argv.insert(argv.end(), args.begin(), args.end());
@@ -73,6 +74,12 @@ pid_t RosterFixture::Start(const std::string& program, const std::vector<std::st
 	if (pid == 0) {
 		if (chdir(folder.c_str()) != 0)
 			_exit(126);
+		if (!outputPath.empty()) {
+			int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
+				_exit(126);
+			close(fd);
+		}
 		execve(program.c_str(), pointers.data(), envp.data());
 		_exit(127);
 	}

@@ -18,8 +18,10 @@ protected:
 	void TearDown() override;
 
 	// Starts program with args in folder cwd (default: the test folder); the log is LogPath().
+	// Its standard output goes to outputPath when given.
 	pid_t Start(const std::string& program, const std::vector<std::string>& args = {},
-	            const std::string& cwd = "", const std::vector<std::string>& environment = {});
+	            const std::string& cwd = "", const std::vector<std::string>& environment = {},
+	            const std::string& outputPath = "");
 	// The exit code of pid, or -1 when it did not end within timeout (microseconds).
 	int WaitExit(pid_t pid, bigtime_t timeout = 10000000);
 	// Lines of the helpers' log.

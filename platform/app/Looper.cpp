@@ -98,7 +98,8 @@ status_t BLooper::ThreadEntry(void* data)
 	// Locked while it goes, so that nobody holds it half-deleted.
 	std::shared_ptr<LooperLock> lock = looper->fLock;
 	(void)lock->Lock();
-	looper->Detach();
+	// The queue stays open and the looper listed until the whole destructor chain has run, so
+	// that whoever waits for the looper to be gone sees it gone only once everything of it is.
 	delete looper;
 	lock->Unlock();
 	return B_OK;
@@ -159,14 +160,6 @@ bool BLooper::DispatchQueuedMessages()
 		Unlock();
 	}
 	return true;
-}
-
-void BLooper::Detach()
-{
-	// Done before the subclasses' destructors run: nothing new arrives and no walk of the
-	// looper list meets a half-destroyed looper.
-	remove_from_looper_list(this);
-	fQueue->Close();
 }
 
 void BLooper::EndLoop()
@@ -257,7 +250,6 @@ void BLooper::Quit()
 {
 	if (fThread < 0) {
 		// Never ran: nothing else can be using it.
-		Detach();
 		delete this;
 		return;
 	}

@@ -94,7 +94,6 @@ private:
 	BHandler* ResolveTarget(BMessage* message);
 	void HandleQuitRequest(BMessage* message);
 	void EndLoop();
-	void Detach();
 
 	std::shared_ptr<LooperLock> fLock;
 	std::shared_ptr<MessageQueue> fQueue;

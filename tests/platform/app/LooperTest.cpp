@@ -226,8 +226,10 @@ TEST(LooperTest, QuitInAHandlerEndsAfterTheCurrentMessage)
 	looper->PostMessage('hold');
 	looper->PostMessage('quit');
 	looper->PostMessage('drop');
+	thread_id thread = looper->Thread();
 	hold.Open();
-	ASSERT_TRUE(deleted.Wait());
+	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
+	EXPECT_TRUE(deleted.IsOpen());
 	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'hold', 'quit'}));
 	EXPECT_EQ(messenger.SendMessage('aftr'), B_BAD_PORT_ID);
 }
@@ -250,9 +252,12 @@ TEST(LooperTest, QuitRequestedDecidesWhetherAQuitRequestEndsTheLooper)
 
 	ASSERT_TRUE(looper->Lock());
 	looper->fAllowQuit = true;
+	thread_id thread = looper->Thread();
 	looper->Unlock();
 	ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
-	ASSERT_TRUE(deleted.Wait());
+	// The looper's thread ends once the looper is deleted, destructors and all.
+	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
+	EXPECT_TRUE(deleted.IsOpen());
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_TRUE(record.Codes().empty()) << "quit requests must not reach MessageReceived";
 }
@@ -444,6 +449,47 @@ TEST(LooperListTest, ListsLivingLoopersAndMayBeHeldWhileLoopersComeAndGo)
 		EXPECT_FALSE(BLooper::IsLooperValid(looper));
 		BLooper::UnlockLooperList();
 	}));
+}
+
+} // namespace
+
+namespace {
+
+// Its destructor waits, the way a window's waits for its search worker.
+class SlowToGoLooper : public RecordingLooper {
+public:
+	SlowToGoLooper(Record* record, Gate* entered, Gate* release)
+	    : RecordingLooper(record), fEntered(entered), fRelease(release)
+	{
+	}
+	~SlowToGoLooper() override
+	{
+		fEntered->Open();
+		fRelease->Wait();
+	}
+
+private:
+	Gate* fEntered;
+	Gate* fRelease;
+};
+
+TEST(LooperTest, ALooperIsSeenGoneOnlyOnceItsWholeDestructorHasRun)
+{
+	Record record;
+	Gate entered;
+	Gate release;
+	auto* looper = new SlowToGoLooper(&record, &entered, &release);
+	thread_id thread = looper->Run();
+	ASSERT_GT(thread, 0);
+	BMessenger messenger(looper);
+	ASSERT_EQ(looper->PostMessage(B_QUIT_REQUESTED), B_OK);
+	ASSERT_TRUE(entered.Wait());
+	EXPECT_TRUE(messenger.IsValid()) << "seen gone while its destructor still runs";
+	EXPECT_TRUE(BLooper::IsLooperValid(looper));
+	release.Open();
+	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
+	EXPECT_FALSE(messenger.IsValid());
+	EXPECT_FALSE(BLooper::IsLooperValid(looper));
 }
 
 } // namespace

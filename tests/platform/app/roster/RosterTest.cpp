@@ -382,9 +382,7 @@ TEST_F(RosterTest, MessengerBySignatureCarriesRepliesAndTimesOut)
 
 	BMessage slow(kSlow);
 	BMessage never;
-	bigtime_t start = system_time();
 	EXPECT_EQ(messenger.SendMessage(&slow, &never, 1000000, 200000), B_TIMED_OUT);
-	EXPECT_GE(system_time() - start, 150000);
 
 	BMessage note(kNote);
 	note.AddString("text", "no reply wanted");

@@ -20,7 +20,11 @@ GrepApp::GrepApp()
 {
 }
 
-GrepApp::~GrepApp() = default;
+GrepApp::~GrepApp()
+{
+	// The poller runs until the loop has ended; only then does it go, so nothing is left over.
+	delete fQuitPoller;
+}
 
 void GrepApp::ArgvReceived(int32 argc, char** argv)
 {

@@ -900,13 +900,18 @@ TEST_F(WindowTest, FilePanelOpensOnceAndRemembersItsFolder)
 	fs::create_directories(Tree() + "/start");
 	SaveSettings([&](Model& model) { model.fFilePanelPath = (Tree() + "/start").c_str(); });
 	GrepWindow* window = Open();
-	int32 windowsBefore = fApp->CountWindows();
+	int32 windowsBefore = locked(fApp, [&] { return fApp->CountWindows(); });
 	post(window, MSG_OPEN_PANEL);
 	BFilePanel* panel = locked(window, [&] { return window->FilePanel(); });
 	ASSERT_NE(panel, nullptr);
 	post(window, MSG_OPEN_PANEL);
 	EXPECT_EQ(locked(window, [&] { return window->FilePanel(); }), panel);
-	EXPECT_EQ(fApp->CountWindows(), windowsBefore + 1);
+	// The panel's window comes up in a thread of its own: give it a bounded moment.
+	bigtime_t end = system_time() + 10000000;
+	while (locked(fApp, [&] { return fApp->CountWindows(); }) < windowsBefore + 1 &&
+	       system_time() < end)
+		snooze(2000);
+	EXPECT_EQ(locked(fApp, [&] { return fApp->CountWindows(); }), windowsBefore + 1);
 
 	// The panel closes: its folder becomes the next start folder.
 	entry_ref elsewhere = ref_for(Tree());
@@ -1010,7 +1015,12 @@ TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)
 	EXPECT_EQ(fApp->CountWindows(), 0);
 	fApp->Unlock();
 	if (worker > 0) {
+		// The window leaves the application's list before its destructor has stopped the
+		// worker: give that a bounded moment.
 		thread_info info;
+		bigtime_t end = system_time() + 10000000;
+		while (get_thread_info(worker, &info) == B_OK && system_time() < end)
+			snooze(2000);
 		EXPECT_NE(get_thread_info(worker, &info), B_OK) << "the worker outlived its window";
 	}
 }

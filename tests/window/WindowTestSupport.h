@@ -32,9 +32,12 @@ inline bool sync(BLooper* looper)
 	return BMessenger(looper).SendMessage(&ping, &reply, 10000000, 10000000) == B_OK;
 }
 
+// Posts and waits until it has been handled, together with what handling it posted to the
+// window itself (a click or a menu choice from the display posts the control's own message).
 inline void post(BLooper* looper, BMessage message)
 {
 	ASSERT_EQ(BMessenger(looper).SendMessage(&message), B_OK);
+	ASSERT_TRUE(sync(looper));
 	ASSERT_TRUE(sync(looper));
 }
 

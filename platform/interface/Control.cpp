@@ -117,7 +117,7 @@ bool BControl::HandleScripting(BMessage* message, const char* property)
 		}
 		return false;
 	}
-	if (message->what == B_EXECUTE_PROPERTY && strcmp(property, "View") == 0) {
+	if (message->what == B_EXECUTE_PROPERTY && property[0] == 0) {
 		ReplyScripting(message, Invoke());
 		return true;
 	}

@@ -272,6 +272,10 @@ BLooper* BListView::DefaultTarget() const
 bool BListView::HandleScripting(BMessage* message, const char* property)
 {
 	BMessage result;
+	if (message->what == B_EXECUTE_PROPERTY && property[0] == 0) {
+		ReplyScripting(message, Invoke());
+		return true;
+	}
 	if (strcmp(property, "Item") == 0) {
 		if (message->what == B_COUNT_PROPERTIES) {
 			(void)result.AddInt32("result", CountItems());

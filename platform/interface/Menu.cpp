@@ -379,16 +379,137 @@ void BMenu::DetachedFromWindow()
 
 void BMenu::MessageReceived(BMessage* message)
 {
-	BView::MessageReceived(message);
+	switch (message->what) {
+	case B_GET_PROPERTY:
+	case B_SET_PROPERTY:
+	case B_EXECUTE_PROPERTY:
+	case B_COUNT_PROPERTIES:
+		break;
+	default:
+		BView::MessageReceived(message);
+		return;
+	}
+	int32 index = 0;
+	BMessage specifier;
+	int32 what = 0;
+	const char* property = nullptr;
+	if (message->GetCurrentSpecifier(&index, &specifier, &what, &property) != B_OK ||
+	    strcmp(property, "MenuItem") != 0) {
+		BView::MessageReceived(message);
+		return;
+	}
+	if (message->what == B_COUNT_PROPERTIES) {
+		BMessage result;
+		(void)result.AddInt32("result", CountItems());
+		ReplyScripting(message, B_OK, &result);
+		return;
+	}
+	BMenuItem* item = nullptr;
+	if (what == B_NAME_SPECIFIER) {
+		const char* name = nullptr;
+		if (specifier.FindString("name", &name) == B_OK) {
+			for (BMenuItem* candidate : fItems) {
+				if (candidate->fLabel == name) {
+					item = candidate;
+					break;
+				}
+			}
+		}
+	} else if (what == B_INDEX_SPECIFIER) {
+		int32 itemIndex = -1;
+		if (specifier.FindInt32("index", &itemIndex) == B_OK)
+			item = ItemAt(itemIndex);
+	}
+	if (item == nullptr) {
+		ReplyScripting(message, what == B_NAME_SPECIFIER ? B_NAME_NOT_FOUND : B_BAD_INDEX);
+		return;
+	}
+	(void)message->PopSpecifier();
+	const char* itemProperty = nullptr;
+	if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &itemProperty) != B_OK)
+		itemProperty = "";
+	if (!HandleItemScripting(message, item, itemProperty))
+		ReplyScripting(message, B_BAD_SCRIPT_SYNTAX);
 }
 
 BHandler* BMenu::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
                                   const char* property)
 {
-	return BView::ResolveSpecifier(message, index, specifier, what, property);
+	if (property == nullptr || strcmp(property, "Menu") != 0)
+		return BView::ResolveSpecifier(message, index, specifier, what, property);
+	BMenu* submenu = nullptr;
+	if (what == B_NAME_SPECIFIER) {
+		const char* name = nullptr;
+		if (specifier->FindString("name", &name) == B_OK) {
+			for (BMenuItem* item : fItems) {
+				if (item->fSubmenu != nullptr && item->fLabel == name) {
+					submenu = item->fSubmenu;
+					break;
+				}
+			}
+		}
+	} else if (what == B_INDEX_SPECIFIER) {
+		int32 menuIndex = -1;
+		if (specifier->FindInt32("index", &menuIndex) == B_OK)
+			submenu = SubmenuAt(menuIndex);
+	}
+	if (submenu == nullptr || submenu->Looper() != Looper()) {
+		ReplyScripting(message, what == B_NAME_SPECIFIER ? B_NAME_NOT_FOUND : B_BAD_INDEX);
+		return nullptr;
+	}
+	(void)message->PopSpecifier();
+	return submenu;
 }
 
-bool BMenu::HandleItemScripting(BMessage*, BMenuItem*, const char*)
+bool BMenu::HandleItemScripting(BMessage* message, BMenuItem* item, const char* property)
 {
-	return false;
+	BMessage result;
+	if (message->what == B_EXECUTE_PROPERTY && property[0] == '\0') {
+		ReplyScripting(message, item->Invoke());
+		return true;
+	}
+	if (strcmp(property, "Label") == 0 && message->what == B_GET_PROPERTY) {
+		(void)result.AddString("result", item->Label());
+		ReplyScripting(message, B_OK, &result);
+		return true;
+	}
+	bool marked = strcmp(property, "Marked") == 0;
+	if (!marked && strcmp(property, "Enabled") != 0)
+		return false;
+	if (message->what == B_GET_PROPERTY) {
+		(void)result.AddBool("result", marked ? item->IsMarked() : item->IsEnabled());
+		ReplyScripting(message, B_OK, &result);
+		return true;
+	}
+	if (message->what != B_SET_PROPERTY)
+		return false;
+	bool value = false;
+	if (message->FindBool("data", &value) != B_OK) {
+		ReplyScripting(message, B_BAD_VALUE);
+		return true;
+	}
+	if (marked)
+		item->SetMarked(value);
+	else
+		item->SetEnabled(value);
+	ReplyScripting(message, B_OK);
+	return true;
+}
+
+bool BMenu::HandleScripting(BMessage* message, const char* property)
+{
+	if (strcmp(property, "Enabled") != 0)
+		return BView::HandleScripting(message, property);
+	BMessage result;
+	if (message->what == B_GET_PROPERTY) {
+		(void)result.AddBool("result", IsEnabled());
+		ReplyScripting(message, B_OK, &result);
+		return true;
+	}
+	bool value = false;
+	if (message->what != B_SET_PROPERTY || message->FindBool("data", &value) != B_OK)
+		return false;
+	SetEnabled(value);
+	ReplyScripting(message, B_OK);
+	return true;
 }

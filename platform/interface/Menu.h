@@ -72,6 +72,7 @@ protected:
 	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
 	void AttachedToWindow() override;
 	void DetachedFromWindow() override;
+	bool HandleScripting(BMessage* message, const char* property) override;
 
 private:
 	friend class BMenuItem;

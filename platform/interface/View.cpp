@@ -217,11 +217,10 @@ void BView::MessageReceived(BMessage* message)
 	case B_EXECUTE_PROPERTY: {
 		int32 index = 0;
 		const char* property = nullptr;
-		if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK) {
-			// A message of a scripting code without specifiers addresses the view itself.
-			property = nullptr;
-		}
-		if (property != nullptr && HandleScripting(message, property))
+		// No specifier left: the message addresses the view itself ("").
+		if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK)
+			property = "";
+		if (HandleScripting(message, property))
 			return;
 		ReplyScripting(message, B_BAD_SCRIPT_SYNTAX);
 		return;
@@ -234,31 +233,28 @@ void BView::MessageReceived(BMessage* message)
 BHandler* BView::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
                                   const char* property)
 {
-	if (property != nullptr && strcmp(property, "View") == 0) {
-		BView* child = nullptr;
-		if (what == B_NAME_SPECIFIER) {
-			const char* name = nullptr;
-			if (specifier->FindString("name", &name) == B_OK) {
-				for (BView* candidate : fChildren) {
-					if (candidate->FindView(name) != nullptr) {
-						child = candidate->FindView(name);
-						break;
-					}
-				}
+	if (property == nullptr || strcmp(property, "View") != 0)
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	BView* child = nullptr;
+	if (what == B_NAME_SPECIFIER) {
+		const char* name = nullptr;
+		if (specifier->FindString("name", &name) == B_OK) {
+			for (BView* candidate : fChildren) {
+				if ((child = candidate->FindView(name)) != nullptr)
+					break;
 			}
-		} else if (what == B_INDEX_SPECIFIER) {
-			int32 childIndex = -1;
-			if (specifier->FindInt32("index", &childIndex) == B_OK)
-				child = ChildAt(childIndex);
 		}
-		if (child == nullptr) {
-			ReplyScripting(message, B_NAME_NOT_FOUND);
-			return nullptr;
-		}
-		(void)message->PopSpecifier();
-		return child;
+	} else if (what == B_INDEX_SPECIFIER) {
+		int32 childIndex = -1;
+		if (specifier->FindInt32("index", &childIndex) == B_OK)
+			child = ChildAt(childIndex);
 	}
-	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	if (child == nullptr) {
+		ReplyScripting(message, what == B_NAME_SPECIFIER ? B_NAME_NOT_FOUND : B_BAD_INDEX);
+		return nullptr;
+	}
+	(void)message->PopSpecifier();
+	return child;
 }
 
 void BView::DescribeState(ViewState* state) const

@@ -422,13 +422,89 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 
 void BWindow::MessageReceived(BMessage* message)
 {
+	switch (message->what) {
+	case B_GET_PROPERTY:
+	case B_SET_PROPERTY:
+	case B_COUNT_PROPERTIES:
+	case B_EXECUTE_PROPERTY:
+		if (HandleScripting(message))
+			return;
+		break;
+	default:
+		break;
+	}
 	BLooper::MessageReceived(message);
 }
 
 BHandler* BWindow::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
                                     const char* property)
 {
-	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	if (property == nullptr)
+		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	BView* view = nullptr;
+	if (strcmp(property, "View") == 0) {
+		if (what == B_NAME_SPECIFIER) {
+			const char* name = nullptr;
+			if (specifier->FindString("name", &name) == B_OK)
+				view = FindView(name);
+		} else if (what == B_INDEX_SPECIFIER) {
+			int32 childIndex = -1;
+			if (specifier->FindInt32("index", &childIndex) == B_OK)
+				view = ChildAt(childIndex);
+		}
+	} else if (strcmp(property, "MenuBar") == 0) {
+		view = fKeyMenuBar;
+		for (int32 i = 0; view == nullptr && i < CountChildren(); i++)
+			view = dynamic_cast<BMenuBar*>(ChildAt(i));
+	} else {
+		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	}
+	if (view == nullptr) {
+		BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
+		(void)reply.AddInt32("error", what == B_INDEX_SPECIFIER ? B_BAD_INDEX : B_NAME_NOT_FOUND);
+		(void)message->SendReply(&reply);
+		return nullptr;
+	}
+	(void)message->PopSpecifier();
+	return view;
+}
+
+bool BWindow::HandleScripting(BMessage* message)
+{
+	int32 index = 0;
+	const char* property = nullptr;
+	if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK)
+		return false;
+	BMessage reply(B_REPLY);
+	status_t error = B_OK;
+	bool title = strcmp(property, "Title") == 0;
+	bool frame = strcmp(property, "Frame") == 0;
+	if (!title && !frame) {
+		error = B_BAD_SCRIPT_SYNTAX;
+	} else if (message->what == B_GET_PROPERTY) {
+		if (title)
+			(void)reply.AddString("result", fTitle);
+		else
+			(void)reply.AddRect("result", fFrame);
+	} else if (message->what == B_SET_PROPERTY) {
+		const char* newTitle = nullptr;
+		BRect newFrame;
+		if (title && message->FindString("data", &newTitle) == B_OK) {
+			SetTitle(newTitle);
+		} else if (frame && message->FindRect("data", &newFrame) == B_OK) {
+			MoveTo(newFrame.LeftTop());
+			ResizeTo(newFrame.Width(), newFrame.Height());
+		} else {
+			error = B_BAD_VALUE;
+		}
+	} else {
+		error = B_BAD_SCRIPT_SYNTAX;
+	}
+	if (error != B_OK)
+		reply.what = B_MESSAGE_NOT_UNDERSTOOD;
+	(void)reply.AddInt32("error", error);
+	(void)message->SendReply(&reply);
+	return true;
 }
 
 void BWindow::RecordOp(DisplayOp op)

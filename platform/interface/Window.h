@@ -120,6 +120,8 @@ private:
 	void ClampSize(float* width, float* height) const;
 	bool HandleDisplayInput(BMessage* message);
 	bool HandleShortcut(uint32 key, uint32 modifiers);
+	// Answers the window's own scripting properties; false when the message names none.
+	bool HandleScripting(BMessage* message);
 	BMenuItem* FindMenuItem(display_id id) const;
 	static void BlockingWaitHook(void* data);
 

@@ -22,6 +22,8 @@
 #include "platform/interface/OutlineListView.h"
 #include "platform/interface/StringItem.h"
 #include "platform/kernel/OS.h"
+#include "platform/server/DisplayServer.h"
+#include "platform/server/QtDisplayConnection.h"
 #include "window/GrepWindow.h"
 
 namespace fs = std::filesystem;
@@ -85,10 +87,22 @@ void BM_MillionStringItemsBaseline(benchmark::State& state)
 	state.counters["peak_rss_growth_mb"] = peak_rss_mb() - before;
 }
 
+// With the display server attached (Qt's offscreen platform), the time also covers handing the
+// rows to the display and applying them to its widgets on the main thread: the rows are on
+// screen when the first paint after it happens.
 void BM_MillionLineReport(benchmark::State& state)
 {
 	const int32 lines = int32(state.range(0));
+	const bool displayed = state.range(1) != 0;
 	Fixture& f = fixture();
+	if (displayed && display_server_connection() == nullptr) {
+		setenv("QT_QPA_PLATFORM", "offscreen", 1);
+		if (start_display_server() != B_OK) {
+			state.SkipWithError("no display server");
+			return;
+		}
+	}
+	double beforeMessage = peak_rss_mb();
 	BMessage report(MSG_REPORT_RESULT);
 	report.AddString("filename", f.file.c_str());
 	entry_ref ref;
@@ -97,6 +111,8 @@ void BM_MillionLineReport(benchmark::State& state)
 	for (int32 i = 0; i < lines; i++)
 		report.AddString("text", line_text(i).c_str());
 
+	// The report itself, as the worker builds it; its posted copy lives while it is handled.
+	state.counters["report_mb"] = peak_rss_mb() - beforeMessage;
 	double before = peak_rss_mb();
 	BMessage empty;
 	GrepWindow* window = new GrepWindow(&empty);
@@ -105,12 +121,18 @@ void BM_MillionLineReport(benchmark::State& state)
 		// Handled once the window answers; the rows went to the display with that message.
 		BMessage ping('sync'), reply;
 		(void)BMessenger(window).SendMessage(&ping, &reply);
+		if (displayed)
+			display_server_connection()->Drain();
 		state.PauseTiming();
 		window->Lock();
 		state.counters["rows"] =
 		    static_cast<BOutlineListView*>(window->FindView("SearchResults"))->FullListCountItems();
 		static_cast<BListView*>(window->FindView("SearchResults"))->MakeEmptyAndDeleteItems();
 		window->Unlock();
+		if (displayed) {
+			(void)BMessenger(window).SendMessage(&ping, &reply);
+			display_server_connection()->Drain();
+		}
 		state.ResumeTiming();
 	}
 	state.counters["peak_rss_growth_mb"] = peak_rss_mb() - before;
@@ -132,7 +154,11 @@ BENCHMARK(BM_MillionLineReport)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime()
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000);
+    ->ArgNames({"lines", "displayed"})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1});
 BENCHMARK_MAIN();

@@ -249,6 +249,99 @@ class XDisplayTest(ProgramTest):
         self.assertEqual(self.s.window_count(), 1)
 
 
+    # Searching on the real display: the window's views through the scripting client, the
+    # keys through the X server.
+
+    def view(self, verb, prop, name, *rest):
+        return self.s.script(verb, prop, "of", "View", name, "of", "Window", "0", *rest)
+
+    def rows(self):
+        code, out = self.view("count", "Item", "SearchResults")
+        self.assertEqual(code, 0, out)
+        result = []
+        for i in range(int(out)):
+            code, dump = self.s.script("--dump", "get", "Item", str(i), "of", "View",
+                                       "SearchResults", "of", "Window", "0")
+            self.assertEqual(code, 0, dump)
+            result.append(parse_row(dump))
+        return result
+
+    def press_button(self):
+        return self.s.script("execute", "View", "Button", "of", "Window", "0")
+
+    def start_search(self, text):
+        code, out = self.view("set", "Text", "SearchText", "to", text)
+        self.assertEqual(code, 0, out)
+        code, out = self.press_button()
+        self.assertEqual(code, 0, out)
+        # The window answers in order: by now the search has started.
+        self.assertEqual(self.view("get", "Label", "Button")[1], "Cancel")
+
+    def wait_for_end(self, timeout=60):
+        self.assertTrue(wait_until(lambda: self.view("get", "Label", "Button")[1] == "Search",
+                                   timeout), "the search did not end")
+
+    def test_search_shows_files_and_show_lines_shows_their_lines(self):
+        a = self.s.write("a.txt", "needle one\nno\nneedle two\n")
+        b = self.s.write("sub/b.txt", "a needle\n")
+        self.s.write("c.txt", "nothing\n")
+        self.s.start(self.s.tree())
+        self.assertWindows(1)
+        self.start_search("needle")
+        self.wait_for_end()
+        self.assertEqual(self.view("get", "Text", "SearchText")[1], "needle")
+        # Lines start hidden: one row per matching file.
+        self.assertEqual(sorted(self.rows()), [(0, a), (0, b)])
+
+        # Command+L shows the lines under each file, in grep's order.
+        ids = wait_until(lambda: self.x_windows("Rummixfinder: " + self.s.tree()), 10)
+        self.press(ids[0], "ctrl+l")
+        self.assertTrue(wait_until(lambda: len(self.rows()) == 5, 10))
+        rows = self.rows()
+        lines = {}
+        current = None
+        for level, text in rows:
+            if level == 0:
+                current = text
+                lines[current] = []
+            else:
+                lines[current].append(text)
+        self.assertEqual(lines, {a: ["1:needle one ", "3:needle two "], b: ["1:a needle "]})
+        self.assertEqual(self.view("get", "Value", "ShowLines")[1], "1")
+
+        self.press(ids[0], "ctrl+l")
+        self.assertTrue(wait_until(lambda: len(self.rows()) == 2, 10))
+
+    def test_cancel_stops_a_long_search_and_keeps_its_rows(self):
+        for i in range(3000):
+            self.s.write("many/f%04d.txt" % i, "needle %d\n" % i)
+        self.s.start(self.s.tree())
+        self.assertWindows(1)
+        self.start_search("needle")
+        self.assertTrue(wait_until(lambda: len(self.rows()) > 0, 30), "no rows arrived")
+        self.assertEqual(self.press_button()[0], 0)
+        self.wait_for_end()
+        kept = self.rows()
+        self.assertGreater(len(kept), 0)
+        self.assertLess(len(kept), 3000, "the cancel did not stop the search")
+        self.assertTrue(all(level == 0 and text.startswith(self.s.tree("many"))
+                            for level, text in kept))
+
+
+def parse_row(dump):
+    """(level, text) from the client's dump of a list row's reply, whose lines read
+    name[index] 'TYPE' value."""
+    text, level = None, 0
+    for line in dump.splitlines():
+        line = line.strip()
+        if line.startswith("result[0] 'CSTR' "):
+            text = line[len("result[0] 'CSTR' "):]
+            if text.startswith('"') and text.endswith('"'):
+                text = text[1:-1]
+        elif line.startswith("level[0] 'LONG' "):
+            level = int(line[len("level[0] 'LONG' "):])
+    return (level, text)
+
 
 def main():
     global PROGRAM, CLIENT, ADDON_HOST

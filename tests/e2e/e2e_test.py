@@ -48,10 +48,30 @@ class Session:
             "XDG_DATA_HOME": os.path.join(self.root, "data"),
             "QT_QPA_PLATFORM": platform,
         })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.processes = []
+        self.xserver = None
         if platform == "offscreen":
             self.env.pop("DISPLAY", None)
-            self.env.pop("WAYLAND_DISPLAY", None)
-        self.processes = []
+        else:
+            self.start_xserver()
+
+    def start_xserver(self):
+        """An X server of this session's own, so that tests running side by side never see,
+        focus or type into each other's windows."""
+        read, write = os.pipe()
+        self.xserver = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
+             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
 
     def tree(self, *parts):
         return os.path.join(self.root, "tree", *parts)
@@ -119,6 +139,9 @@ class Session:
                     process.wait()
             process.out.close()
             process.err.close()
+        if self.xserver is not None:
+            self.xserver.terminate()
+            self.xserver.wait(10)
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -208,8 +231,7 @@ def xdotool(*args, env):
                           timeout=20)
 
 
-@unittest.skipUnless(os.environ.get("DISPLAY") and shutil.which("xdotool"),
-                     "needs an X display (Xvfb) and xdotool")
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
 class XDisplayTest(ProgramTest):
     """Windows on a real X server, driven with keys as a user would."""
     platform = "xcb"

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Starts rummixfinder on a fixture folder on an X display (Xvfb when none is given), types a
+# Starts rummixfinder on a fixture folder on an X display, types a
 # search text, starts the search with Enter, shows the lines with Command+L and saves a
-# screenshot of the screen.
+# screenshot of the screen. Runs on an Xvfb display of its own.
 #   tests/e2e/screenshot.sh PROGRAM OUTPUT.png
 set -eu
 program="$(realpath "$1")"
 output="$2"
 
-if [ -z "${DISPLAY:-}" ]; then
-	exec xvfb-run -a -s "-screen 0 1024x700x24" "$0" "$@"
+# A display of its own, so that no other window on a shared display is found or typed into.
+if [ -z "${RUMMIXFINDER_SCREENSHOT_XVFB:-}" ]; then
+	RUMMIXFINDER_SCREENSHOT_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x700x24" "$0" "$@"
 fi
 
 root="$(mktemp -d)"

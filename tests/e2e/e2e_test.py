@@ -88,6 +88,9 @@ class Session:
         folder and the selection, in its own process, and returns its exit status."""
         env = dict(self.env)
         env.update({"LD_PRELOAD": ADDON_HOST, "RUMMIXFINDER_ADDON_FOLDER": folder})
+        # A sanitizer build wants its runtime first; the preloaded host comes first here.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
         if selection:
             env["RUMMIXFINDER_ADDON_SELECTION"] = ":".join(selection)
         # The launched program inherits the host's output: files, not pipes, so that the host's
@@ -296,8 +299,8 @@ class XDisplayTest(ProgramTest):
         self.assertEqual(code, 0, out)
         code, out = self.press_button()
         self.assertEqual(code, 0, out)
-        # The window answers in order: by now the search has started.
-        self.assertEqual(self.view("get", "Label", "Button")[1], "Cancel")
+        # The button has posted its message before it answered, so every later request is
+        # answered after the search has started: "Cancel" while it runs, "Search" after it.
 
     def wait_for_end(self, timeout=60):
         self.assertTrue(wait_until(lambda: self.view("get", "Label", "Button")[1] == "Search",

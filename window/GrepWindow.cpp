@@ -812,25 +812,3 @@ void GrepWindow::OnAboutRequested()
 
 	(void)CreateAboutAlert(version.String(), executablePath.String())->Go(nullptr);
 }
-
-// The result actions.
-
-void GrepWindow::OnInvokeItem()
-{
-}
-
-void GrepWindow::OnTrimSelection()
-{
-}
-
-void GrepWindow::OnCopyText()
-{
-}
-
-void GrepWindow::OnSelectInTracker()
-{
-}
-
-void GrepWindow::OnSelectAll(BMessage* /*message*/)
-{
-}

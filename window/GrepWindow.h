@@ -87,6 +87,13 @@ private:
 	void OnAboutRequested();
 	void OnOpenPanelCancel();
 
+	// The result actions (actions/).
+	bool OpenInPe(const entry_ref& ref, int32 lineNumber);
+	void RemoveFolderListDuplicates(BList* folders);
+	status_t OpenFoldersInTracker(BList* folders);
+	bool AreAllFoldersOpenInTracker(BList* folders);
+	status_t SelectFilesInTracker(BList* folders, BMessage* files);
+
 	// The option toggles share one shape: flip the flag, show it, save.
 	void ToggleOption(bool* flag, BMenuItem* item);
 	// Drops and panel choices share one shape: a new target, an empty list, a new title.

@@ -1,0 +1,359 @@
+// The search window's result actions: what the user does with the rows of a finished search.
+// All of them are GrepWindow handlers and run in the window's thread.
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "platform/app/Clipboard.h"
+#include "platform/app/Messenger.h"
+#include "platform/app/Roster.h"
+#include "platform/interface/Alert.h"
+#include "platform/interface/StringItem.h"
+#include "platform/kernel/OS.h"
+#include "platform/storage/Directory.h"
+#include "platform/storage/Entry.h"
+#include "platform/storage/Path.h"
+#include "window/GrepListView.h"
+#include "window/GrepWindow.h"
+#include "window/ResultItem.h"
+
+namespace {
+
+constexpr const char* kPeSignature = "application/x-vnd.beunited.pe";
+constexpr const char* kTrackerSignature = "application/x-vnd.Be-TRAK";
+constexpr uint32 kPeOpenCommand = 'Cmdl';
+
+// The displayed rows in order, up to the first index without a row or a row that is not a
+// string item.
+BStringItem* string_row(GrepListView* list, int32 index)
+{
+	return dynamic_cast<BStringItem*>(list->ItemAt(index));
+}
+
+void show_alert(const char* text, const char* button, alert_type type)
+{
+	(void)(new BAlert(nullptr, text, button, nullptr, nullptr, B_WIDTH_AS_USUAL, type))
+	    ->Go(nullptr);
+}
+
+// A file-manager window's folder as a path string; false when it has none.
+bool folder_path(const entry_ref& ref, BString* path)
+{
+	BEntry entry(&ref, false);
+	BPath folder;
+	if (folder.SetTo(&entry) != B_OK || folder.Path() == nullptr)
+		return false;
+	*path = folder.Path();
+	return true;
+}
+
+// Asks the file manager which folder its window number `window` shows (B_GET_PROPERTY of
+// "Path" of "Poses" of "Window" n). False when sending fails; *found tells whether the reply
+// named a folder.
+bool query_window_folder(const BMessenger& tracker, int32 window, entry_ref* folder, bool* found,
+                         status_t* status)
+{
+	BMessage request(B_GET_PROPERTY);
+	BMessage reply;
+	request.AddSpecifier("Path");
+	request.AddSpecifier("Poses");
+	request.AddSpecifier("Window", window);
+	*status = tracker.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+	if (*status != B_OK)
+		return false;
+	*found = reply.FindRef("result", folder) == B_OK;
+	return true;
+}
+
+} // namespace
+
+// Opening results.
+
+void GrepWindow::OnInvokeItem()
+{
+	for (int32 n = 0;; n++) {
+		int32 index = fSearchResults->CurrentSelection(n);
+		if (index < 0)
+			break;
+		BListItem* item = fSearchResults->ItemAt(index);
+		if (item == nullptr)
+			continue;
+
+		int32 lineNumber = -1;
+		if (item->OutlineLevel() == 1) {
+			if (auto* line = dynamic_cast<BStringItem*>(item))
+				lineNumber = int32(strtol(line->Text(), nullptr, 10));
+		}
+
+		BListItem* top = item;
+		while (top != nullptr && top->OutlineLevel() != 0)
+			top = fSearchResults->Superitem(top);
+		auto* fileItem = dynamic_cast<ResultItem*>(top);
+		if (fileItem == nullptr)
+			continue;
+
+		if (!fModel->fInvokePe || !OpenInPe(fileItem->ref, lineNumber))
+			(void)be_roster->Launch(&fileItem->ref, nullptr, nullptr);
+	}
+}
+
+bool GrepWindow::OpenInPe(const entry_ref& ref, int32 lineNumber)
+{
+	BMessage message(kPeOpenCommand);
+	message.AddRef("refs", &ref);
+	if (lineNumber != -1)
+		message.AddInt32("line", lineNumber);
+
+	entry_ref pe;
+	if (be_roster->FindApp(kPeSignature, &pe) != B_OK)
+		return false;
+
+	if (be_roster->IsRunning(&pe)) {
+		BMessenger messenger(static_cast<const char*>(nullptr), be_roster->TeamFor(&pe), nullptr);
+		return messenger.SendMessage(&message, static_cast<BHandler*>(nullptr),
+		                             B_INFINITE_TIMEOUT) == B_OK;
+	}
+	return be_roster->Launch(&pe, &message, nullptr) == B_OK;
+}
+
+// Trim, copy and select all.
+
+void GrepWindow::OnTrimSelection()
+{
+	if (fSearchResults->CurrentSelection(0) < 0) {
+		show_alert("Please select the files you wish to keep searching.\n"
+		           "The unselected files will be removed from the list.\n",
+		           "Okay", B_WARNING_ALERT);
+		return;
+	}
+
+	BMessage message;
+	BString lastPath;
+	BStringItem* fileItem = nullptr;
+	for (int32 index = 0;; index++) {
+		BStringItem* row = string_row(fSearchResults, index);
+		if (row == nullptr)
+			break;
+		if (row->OutlineLevel() == 0)
+			fileItem = row;
+		if (!row->IsSelected() || fileItem == nullptr || lastPath == fileItem->Text())
+			continue;
+		lastPath = fileItem->Text();
+		entry_ref ref;
+		if (get_ref_for_path(lastPath.String(), &ref) == B_OK)
+			message.AddRef("refs", &ref);
+	}
+
+	fModel->fDirectory = entry_ref();
+	fModel->fSelectedFiles.MakeEmpty();
+	fModel->fSelectedFiles = message;
+
+	// Handled after this handler: a new search over the kept files.
+	PostMessage(MSG_START_CANCEL);
+	SetWindowTitle();
+}
+
+void GrepWindow::OnCopyText()
+{
+	bool anySelected = fSearchResults->CurrentSelection(0) >= 0;
+	BString text;
+	for (int32 index = 0;; index++) {
+		BStringItem* row = string_row(fSearchResults, index);
+		if (row == nullptr)
+			break;
+		if (!anySelected || row->IsSelected())
+			text << row->Text() << "\n";
+	}
+
+	if (!be_clipboard->Lock())
+		return;
+	(void)be_clipboard->Clear();
+	if (BMessage* clip = be_clipboard->Data())
+		clip->AddData("text/plain", B_MIME_TYPE, text.String(), text.Length(), true, 1);
+	(void)be_clipboard->Commit();
+	be_clipboard->Unlock();
+}
+
+void GrepWindow::OnSelectAll(BMessage* /*message*/)
+{
+	BMessenger messenger(fSearchResults);
+	BMessage selectAll(B_SELECT_ALL);
+	(void)messenger.SendMessage(&selectAll, static_cast<BHandler*>(nullptr), B_INFINITE_TIMEOUT);
+}
+
+// Showing the files in the file manager.
+
+void GrepWindow::OnSelectInTracker()
+{
+	if (fSearchResults->CurrentSelection(0) < 0) {
+		show_alert("Please select the files you wish to have selected for you in Tracker.", "Okay",
+		           B_WARNING_ALERT);
+		return;
+	}
+
+	BMessage files;
+	BList folders;
+	BString lastFile;
+	BString lastFolder;
+	BStringItem* fileItem = nullptr;
+	for (int32 index = 0;; index++) {
+		BStringItem* row = string_row(fSearchResults, index);
+		if (row == nullptr)
+			break;
+		if (row->OutlineLevel() == 0)
+			fileItem = row;
+		if (!row->IsSelected() || fileItem == nullptr || lastFile == fileItem->Text())
+			continue;
+		lastFile = fileItem->Text();
+
+		entry_ref ref;
+		if (get_ref_for_path(lastFile.String(), &ref) != B_OK)
+			continue;
+		files.AddRef("refs", &ref);
+
+		BPath path;
+		if (path.SetTo(lastFile.String()) != B_OK || path.GetParent(&path) != B_OK)
+			continue;
+		if (lastFolder == path.Path())
+			continue;
+		lastFolder = path.Path();
+		folders.AddItem(new BPath(path));
+	}
+
+	RemoveFolderListDuplicates(&folders);
+	(void)OpenFoldersInTracker(&folders);
+
+	// The file manager opens its windows in its own time: look, then ask again, waiting a
+	// little longer each time.
+	snooze(100000);
+	if (!AreAllFoldersOpenInTracker(&folders)) {
+		for (bigtime_t wait = 200000; wait <= 600000; wait += 100000) {
+			snooze(wait);
+			(void)OpenFoldersInTracker(&folders);
+		}
+	}
+
+	if (!AreAllFoldersOpenInTracker(&folders)) {
+		show_alert("Rummixfinder couldn't open one or more folders, and it's very sorry about it.",
+		           "Forgive and forget!", B_STOP_ALERT);
+	} else {
+		(void)SelectFilesInTracker(&folders, &files);
+	}
+
+	for (int32 i = folders.CountItems() - 1; i >= 0; i--)
+		delete static_cast<BPath*>(folders.RemoveItem(i));
+}
+
+void GrepWindow::RemoveFolderListDuplicates(BList* folders)
+{
+	if (folders == nullptr)
+		return;
+	for (int32 i = 0; i < folders->CountItems(); i++) {
+		const char* first = static_cast<BPath*>(folders->ItemAt(i))->Path();
+		for (int32 j = i + 1; j < folders->CountItems();) {
+			auto* other = static_cast<BPath*>(folders->ItemAt(j));
+			if (strcmp(first, other->Path()) == 0) {
+				folders->RemoveItem(j);
+				delete other;
+				continue;
+			}
+			j++;
+		}
+	}
+}
+
+status_t GrepWindow::OpenFoldersInTracker(BList* folders)
+{
+	BMessage request(B_REFS_RECEIVED);
+	for (int32 i = 0; i < folders->CountItems(); i++) {
+		entry_ref ref;
+		status_t status = get_ref_for_path(static_cast<BPath*>(folders->ItemAt(i))->Path(), &ref);
+		if (status != B_OK)
+			return status;
+		status = request.AddRef("refs", &ref);
+		if (status != B_OK)
+			return status;
+	}
+	status_t status = be_roster->Launch(kTrackerSignature, &request, nullptr);
+	if (status == B_OK || status == B_ALREADY_RUNNING)
+		return B_OK;
+	return status;
+}
+
+bool GrepWindow::AreAllFoldersOpenInTracker(BList* folders)
+{
+	BMessenger tracker(kTrackerSignature, -1, nullptr);
+	if (!tracker.IsValid())
+		return false;
+
+	std::vector<entry_ref> windows;
+	for (int32 n = 1;; n++) {
+		entry_ref folder;
+		bool found = false;
+		status_t status;
+		if (!query_window_folder(tracker, n, &folder, &found, &status))
+			return false;
+		if (!found)
+			break;
+		windows.push_back(folder);
+	}
+
+	if (folders->CountItems() > int32(windows.size()))
+		return false;
+
+	int32 foundCount = 0;
+	for (int32 i = 0; i < folders->CountItems(); i++) {
+		const char* wanted = static_cast<BPath*>(folders->ItemAt(i))->Path();
+		for (const entry_ref& window : windows) {
+			BString shown;
+			if (!folder_path(window, &shown))
+				continue;
+			if (strcmp(shown.String(), wanted) == 0) {
+				foundCount++;
+				break;
+			}
+		}
+	}
+	return foundCount == folders->CountItems();
+}
+
+status_t GrepWindow::SelectFilesInTracker(BList* folders, BMessage* files)
+{
+	BMessenger tracker(kTrackerSignature, -1, nullptr);
+	if (!tracker.IsValid())
+		return B_OK;
+
+	for (int32 n = 1;; n++) {
+		entry_ref windowFolder;
+		bool found = false;
+		status_t status;
+		if (!query_window_folder(tracker, n, &windowFolder, &found, &status))
+			return status;
+		if (!found)
+			return B_OK;
+		BString shown;
+		if (!folder_path(windowFolder, &shown))
+			continue;
+
+		for (int32 i = 0; i < folders->CountItems(); i++) {
+			if (strcmp(shown.String(), static_cast<BPath*>(folders->ItemAt(i))->Path()) != 0)
+				continue;
+			BMessage selection(B_SET_PROPERTY);
+			BMessage reply;
+			BDirectory directory(&windowFolder);
+			entry_ref file;
+			for (int32 f = 0; files->FindRef("refs", f, &file) == B_OK; f++) {
+				BEntry entry(&file, false);
+				if (directory.Contains(&entry, B_ANY_NODE))
+					selection.AddRef("data", &file);
+			}
+			selection.AddSpecifier("Selection");
+			selection.AddSpecifier("Poses");
+			selection.AddSpecifier("Window", n);
+			(void)tracker.SendMessage(&selection, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+		}
+	}
+}

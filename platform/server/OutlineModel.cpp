@@ -11,11 +11,15 @@ int32 clamp_level(int32 level)
 	return level < 0 ? 0 : level;
 }
 
+// More expansions than this in one batch are cheaper as one reset than one by one.
+constexpr int32 kBatchExpansionLimit = 64;
+
 } // namespace
 
-OutlineModel::OutlineModel(QObject* parent) : QAbstractItemModel(parent)
+OutlineModel::OutlineModel(QObject* parent) : QAbstractListModel(parent)
 {
 	fRoot.level = -1;
+	fRoot.expanded = true;
 }
 
 OutlineModel::~OutlineModel() = default;
@@ -25,92 +29,83 @@ void OutlineModel::SetFonts(const QFont& rowFont, const QFont& emphasizedFont)
 	fHasFonts = true;
 	fRowFont = rowFont;
 	fEmphasizedFont = emphasizedFont;
-	if (!fFlat.empty())
-		emit dataChanged(IndexOf(0), IndexOf(CountRows() - 1), {Qt::FontRole});
+	if (!fShown.empty())
+		emit dataChanged(index(0), index(int(fShown.size()) - 1), {Qt::FontRole});
 }
 
-OutlineModel::Node* OutlineModel::NodeOf(const QModelIndex& index) const
+OutlineModel::Node* OutlineModel::NodeAt(int32 index) const
 {
-	if (!index.isValid())
-		return const_cast<Node*>(&fRoot);
-	return static_cast<Node*>(index.internalPointer());
+	return index >= 0 && index < CountRows() ? fFlat[size_t(index)] : nullptr;
 }
 
-QModelIndex OutlineModel::IndexOfNode(const Node* node) const
+QModelIndex OutlineModel::IndexOf(int32 full) const
 {
-	if (node == nullptr || node == &fRoot)
+	const Node* node = NodeAt(full);
+	if (node == nullptr || node->shown < 0 || fStale)
 		return QModelIndex();
-	return createIndex(node->row, 0, const_cast<Node*>(node));
+	return index(node->shown);
 }
 
-QModelIndex OutlineModel::IndexOf(int32 index) const
+int32 OutlineModel::FullIndexOf(const QModelIndex& modelIndex) const
 {
-	if (index < 0 || index >= CountRows())
-		return QModelIndex();
-	return IndexOfNode(fFlat[index]);
-}
-
-int32 OutlineModel::FullIndexOf(const QModelIndex& index) const
-{
-	if (!index.isValid() || index.model() != this)
+	if (!modelIndex.isValid() || modelIndex.model() != this || fStale)
 		return -1;
-	return NodeOf(index)->flat;
+	const int row = modelIndex.row();
+	if (row < 0 || size_t(row) >= fShown.size())
+		return -1;
+	return fShown[size_t(row)]->flat;
+}
+
+bool OutlineModel::IsShown(int32 index) const
+{
+	const Node* node = NodeAt(index);
+	return node != nullptr && node->shown >= 0;
 }
 
 bool OutlineModel::IsExpanded(int32 index) const
 {
-	return index >= 0 && index < CountRows() && fFlat[index]->expanded;
+	const Node* node = NodeAt(index);
+	return node != nullptr && node->expanded;
+}
+
+bool OutlineModel::HasChildren(int32 index) const
+{
+	const Node* node = NodeAt(index);
+	return node != nullptr && !node->children.empty();
 }
 
 int32 OutlineModel::LevelOf(int32 index) const
 {
-	return index >= 0 && index < CountRows() ? fFlat[index]->level : -1;
+	const Node* node = NodeAt(index);
+	return node != nullptr ? node->level : -1;
+}
+
+int32 OutlineModel::ParentOf(int32 index) const
+{
+	const Node* node = NodeAt(index);
+	if (node == nullptr || node->parent == &fRoot)
+		return -1;
+	return node->parent->flat;
 }
 
 QString OutlineModel::TextOf(int32 index) const
 {
-	if (index < 0 || index >= CountRows())
-		return QString();
-	return QString::fromUtf8(fFlat[index]->text);
+	const Node* node = NodeAt(index);
+	return node != nullptr ? QString::fromUtf8(node->text) : QString();
 }
 
-void OutlineModel::SetExpandedFlag(int32 index, bool expanded)
-{
-	if (index < 0 || index >= CountRows())
-		return;
-	fFlat[index]->expanded = expanded;
-}
-
-void OutlineModel::QueueExpansion(Node* node)
-{
-	if (node->expansionQueued)
-		return;
-	node->expansionQueued = true;
-	fExpansionChanges.push_back(node);
-}
-
-std::vector<std::pair<QModelIndex, bool>> OutlineModel::TakeExpansionChanges()
-{
-	std::vector<std::pair<QModelIndex, bool>> changes;
-	changes.reserve(fExpansionChanges.size());
-	for (Node* node : fExpansionChanges) {
-		node->expansionQueued = false;
-		changes.emplace_back(IndexOfNode(node), node->expanded && !node->children.empty());
-	}
-	fExpansionChanges.clear();
-	return changes;
-}
+// #pragma mark - structure
 
 bool OutlineModel::KeepsParents(int32 minLevel, int32 nextIndex) const
 {
 	if (nextIndex >= CountRows())
 		return true;
-	return fFlat[nextIndex]->level <= minLevel;
+	return fFlat[size_t(nextIndex)]->level <= minLevel;
 }
 
 OutlineModel::Node* OutlineModel::ParentFor(int32 level, int32 before) const
 {
-	Node* node = before >= 0 ? fFlat[before] : nullptr;
+	Node* node = before >= 0 ? fFlat[size_t(before)] : nullptr;
 	while (node != nullptr && node->level >= level)
 		node = node->parent;
 	return node != nullptr ? node : const_cast<Node*>(&fRoot);
@@ -120,7 +115,7 @@ int32 OutlineModel::PositionFor(const Node* parent, int32 before) const
 {
 	if (before < 0)
 		return 0;
-	const Node* node = fFlat[before];
+	const Node* node = fFlat[size_t(before)];
 	if (node == parent)
 		return 0;
 	while (node->parent != parent)
@@ -140,6 +135,83 @@ void OutlineModel::RenumberFlat(int32 from)
 		fFlat[index]->flat = int32(index);
 }
 
+void OutlineModel::RenumberShown(int32 from)
+{
+	for (size_t index = size_t(from); index < fShown.size(); index++)
+		fShown[index]->shown = int32(index);
+}
+
+int32 OutlineModel::ShownLowerBound(int32 flat) const
+{
+	auto it = std::lower_bound(fShown.begin(), fShown.end(), flat,
+	                           [](const Node* node, int32 value) { return node->flat < value; });
+	return int32(it - fShown.begin());
+}
+
+bool OutlineModel::AncestorsExpanded(const Node* node) const
+{
+	for (const Node* parent = node->parent; parent != nullptr && parent != &fRoot;
+	     parent = parent->parent) {
+		if (!parent->expanded)
+			return false;
+	}
+	return true;
+}
+
+int32 OutlineModel::SubtreeEnd(const Node* node) const
+{
+	int32 end = node->flat + 1;
+	while (end < CountRows() && fFlat[size_t(end)]->level > node->level)
+		end++;
+	return end;
+}
+
+void OutlineModel::NoteWidth(const Node* node)
+{
+	if (node->level * 4 + node->text.size() > fWidestLevel * 4 + fWidestLength) {
+		fWidestLevel = node->level;
+		fWidestLength = int32(node->text.size());
+	}
+}
+
+void OutlineModel::RowChanged(const Node* node)
+{
+	if (fStale || node == nullptr || node == &fRoot || node->shown < 0)
+		return;
+	const QModelIndex modelIndex = index(node->shown);
+	emit dataChanged(modelIndex, modelIndex);
+}
+
+void OutlineModel::BeginReset()
+{
+	if (!fStale)
+		beginResetModel();
+}
+
+void OutlineModel::EndReset()
+{
+	if (fStale)
+		return;
+	RebuildShown();
+	endResetModel();
+}
+
+void OutlineModel::RebuildShown()
+{
+	// Every row of the full list gets its place anew; rows that have gone are not touched.
+	fShown.clear();
+	int32 hideAbove = INT32_MAX; // rows deeper than this lie under a collapsed row
+	for (Node* node : fFlat) {
+		if (node->level > hideAbove) {
+			node->shown = -1;
+			continue;
+		}
+		hideAbove = node->expanded ? INT32_MAX : node->level;
+		node->shown = int32(fShown.size());
+		fShown.push_back(node);
+	}
+}
+
 void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 {
 	MainThread::AssertCurrent("OutlineModel::InsertRows");
@@ -156,20 +228,22 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 		node->level = clamp_level(row.level);
 		node->expanded = row.expanded;
 		minLevel = std::min(minLevel, node->level);
+		NoteWidth(node.get());
 		nodes.push_back(std::move(node));
 	}
 	rows.clear();
 
 	if (!KeepsParents(minLevel, index)) {
-		// Rows below the block would change their parent: rebuild the whole tree.
+		// Rows below the block would change their super-row: build the tree again.
+		BeginReset();
 		NodeList all = TakeAll();
 		all.insert(all.begin() + index, std::make_move_iterator(nodes.begin()),
 		           std::make_move_iterator(nodes.end()));
 		Relink(std::move(all));
+		EndReset();
 		return;
 	}
 
-	// The full list first, so that each group finds its parent among the rows above it.
 	std::vector<Node*> block;
 	block.reserve(nodes.size());
 	for (const auto& node : nodes)
@@ -177,7 +251,8 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	fFlat.insert(fFlat.begin() + index, block.begin(), block.end());
 	RenumberFlat(index);
 
-	// Rows of one level that follow each other are siblings: insert them as one group.
+	// Rows of one level that follow each other are siblings: link them as one group.
+	std::vector<Node*> gainedChildren;
 	size_t start = 0;
 	while (start < nodes.size()) {
 		size_t end = start + 1;
@@ -186,26 +261,41 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 		const int32 before = index + int32(start) - 1;
 		Node* parent = ParentFor(nodes[start]->level, before);
 		const int32 position = PositionFor(parent, before);
-		const bool firstChildren = parent != &fRoot && parent->children.empty();
-
-		beginInsertRows(IndexOfNode(parent), position, position + int32(end - start) - 1);
+		if (parent != &fRoot && parent->children.empty() && parent->flat < index)
+			gainedChildren.push_back(parent);
 		for (size_t i = start; i < end; i++)
 			nodes[i]->parent = parent;
 		parent->children.insert(parent->children.begin() + position,
 		                        std::make_move_iterator(nodes.begin() + start),
 		                        std::make_move_iterator(nodes.begin() + end));
 		Renumber(parent, position);
-		endInsertRows();
-
-		if (firstChildren && parent->expanded)
-			QueueExpansion(parent);
 		start = end;
 	}
-	// Only rows with sub-rows have an arrow to set; leaves need nothing.
+	if (fStale)
+		return;
+
+	// The block's shown rows are those under expanded rows only; in the shown list they
+	// stand together, where the block starts.
+	constexpr int32 kShownSoon = -2;
+	std::vector<Node*> shown;
+	shown.reserve(block.size());
 	for (Node* node : block) {
-		if (node->expanded && !node->children.empty())
-			QueueExpansion(node);
+		const Node* parent = node->parent;
+		if (parent == &fRoot || (parent->expanded && parent->shown != -1)) {
+			node->shown = kShownSoon;
+			shown.push_back(node);
+		}
 	}
+	if (!shown.empty()) {
+		const int32 at = ShownLowerBound(index);
+		beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
+		fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
+		RenumberShown(at);
+		endInsertRows();
+	}
+	// Their arrows appear.
+	for (Node* parent : gainedChildren)
+		RowChanged(parent);
 }
 
 void OutlineModel::RemoveRows(int32 index, int32 count)
@@ -218,73 +308,158 @@ void OutlineModel::RemoveRows(int32 index, int32 count)
 		Clear();
 		return;
 	}
-	fExpansionChanges.clear();
 
 	int32 minLevel = INT32_MAX;
 	for (int32 i = index; i < index + count; i++)
-		minLevel = std::min(minLevel, fFlat[i]->level);
+		minLevel = std::min(minLevel, fFlat[size_t(i)]->level);
 	if (!KeepsParents(minLevel, index + count)) {
+		BeginReset();
 		NodeList all = TakeAll();
 		all.erase(all.begin() + index, all.begin() + index + count);
 		Relink(std::move(all));
+		EndReset();
 		return;
 	}
 
+	if (!fStale) {
+		const int32 first = ShownLowerBound(index);
+		const int32 last = ShownLowerBound(index + count);
+		if (last > first) {
+			beginRemoveRows(QModelIndex(), first, last - 1);
+			for (int32 i = first; i < last; i++)
+				fShown[size_t(i)]->shown = -1;
+			fShown.erase(fShown.begin() + first, fShown.begin() + last);
+			RenumberShown(first);
+			endRemoveRows();
+		}
+	}
+
 	// The block is made of whole subtrees; their roots are the rows whose parent lies above
-	// the block. Remove them group by group, from the last, so earlier rows keep their place.
+	// it. Unlink them group by group, from the last, so earlier rows keep their place.
 	std::vector<Node*> tops;
 	for (int32 i = index; i < index + count; i++) {
-		Node* node = fFlat[i];
+		Node* node = fFlat[size_t(i)];
 		if (node->parent == &fRoot || node->parent->flat < index)
 			tops.push_back(node);
 	}
 	fFlat.erase(fFlat.begin() + index, fFlat.begin() + index + count);
-
+	std::vector<Node*> lostChildren;
 	size_t end = tops.size();
 	while (end > 0) {
 		size_t start = end - 1;
-		while (start > 0 && tops[start - 1]->parent == tops[end - 1]->parent &&
-		       tops[start - 1]->row + 1 == tops[start]->row)
+		while (start > 0 && tops[start - 1]->parent == tops[end - 1]->parent)
 			start--;
 		Node* parent = tops[start]->parent;
 		const int32 first = tops[start]->row;
 		const int32 last = tops[end - 1]->row;
-		beginRemoveRows(IndexOfNode(parent), first, last);
 		parent->children.erase(parent->children.begin() + first,
 		                       parent->children.begin() + last + 1);
 		Renumber(parent, first);
-		endRemoveRows();
+		if (parent != &fRoot && parent->children.empty())
+			lostChildren.push_back(parent);
 		end = start;
 	}
 	RenumberFlat(index);
+	for (Node* parent : lostChildren)
+		RowChanged(parent);
 }
 
 void OutlineModel::ChangeRow(int32 index, const DisplayRow& row)
 {
 	MainThread::AssertCurrent("OutlineModel::ChangeRow");
-	if (index < 0 || index >= CountRows())
+	Node* node = NodeAt(index);
+	if (node == nullptr)
 		return;
-	Node* node = fFlat[index];
+	const QByteArray text(row.text.String(), row.text.Length());
 	if (clamp_level(row.level) != node->level) {
-		// A new level moves rows between parents.
+		// A new level moves rows between super-rows.
+		BeginReset();
 		NodeList all = TakeAll();
-		all[index]->level = clamp_level(row.level);
-		all[index]->text = QByteArray(row.text.String(), row.text.Length());
-		all[index]->expanded = row.expanded;
+		all[size_t(index)]->level = clamp_level(row.level);
+		all[size_t(index)]->text = text;
+		all[size_t(index)]->expanded = row.expanded;
 		Relink(std::move(all));
+		EndReset();
 		return;
 	}
-	const QByteArray text(row.text.String(), row.text.Length());
 	if (text != node->text) {
 		node->text = text;
-		const QModelIndex modelIndex = IndexOfNode(node);
-		emit dataChanged(modelIndex, modelIndex);
+		NoteWidth(node);
+		RowChanged(node);
 	}
-	if (row.expanded != node->expanded) {
-		node->expanded = row.expanded;
-		if (!node->children.empty())
-			QueueExpansion(node);
+	SetExpanded(index, row.expanded);
+}
+
+void OutlineModel::SetExpanded(int32 index, bool expanded)
+{
+	Node* node = NodeAt(index);
+	if (node == nullptr || node->expanded == expanded)
+		return;
+	node->expanded = expanded;
+	if (fStale)
+		return;
+	if (fInBatch && ++fBatchExpansions > kBatchExpansionLimit) {
+		// Many rows open or close at once (all files at the user's request): work the shown
+		// rows out once, when the batch ends.
+		if (onBeforeBatchReset)
+			onBeforeBatchReset();
+		beginResetModel();
+		fStale = true;
+		return;
 	}
+	if (node->children.empty() || node->shown < 0) {
+		RowChanged(node);
+		return;
+	}
+	const int32 end = SubtreeEnd(node);
+	if (expanded) {
+		std::vector<Node*> shown;
+		int32 hideAbove = INT32_MAX;
+		for (int32 i = node->flat + 1; i < end; i++) {
+			Node* row = fFlat[size_t(i)];
+			if (row->level > hideAbove)
+				continue;
+			hideAbove = row->expanded ? INT32_MAX : row->level;
+			shown.push_back(row);
+		}
+		if (!shown.empty()) {
+			const int32 at = node->shown + 1;
+			beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
+			fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
+			RenumberShown(at);
+			endInsertRows();
+		}
+	} else {
+		const int32 first = node->shown + 1;
+		const int32 last = ShownLowerBound(end);
+		if (last > first) {
+			beginRemoveRows(QModelIndex(), first, last - 1);
+			for (int32 i = first; i < last; i++)
+				fShown[size_t(i)]->shown = -1;
+			fShown.erase(fShown.begin() + first, fShown.begin() + last);
+			RenumberShown(first);
+			endRemoveRows();
+		}
+	}
+	RowChanged(node);
+}
+
+void OutlineModel::BeginBatch()
+{
+	fInBatch = true;
+	fBatchExpansions = 0;
+}
+
+bool OutlineModel::EndBatch()
+{
+	fInBatch = false;
+	fBatchExpansions = 0;
+	if (!fStale)
+		return false;
+	fStale = false;
+	RebuildShown();
+	endResetModel();
+	return true;
 }
 
 void OutlineModel::Clear()
@@ -292,11 +467,13 @@ void OutlineModel::Clear()
 	MainThread::AssertCurrent("OutlineModel::Clear");
 	if (fFlat.empty())
 		return;
-	fExpansionChanges.clear();
-	beginResetModel();
+	BeginReset();
 	fFlat.clear();
+	fShown.clear();
 	fRoot.children.clear();
-	endResetModel();
+	fWidestLevel = 0;
+	fWidestLength = 0;
+	EndReset();
 }
 
 OutlineModel::NodeList OutlineModel::TakeAll()
@@ -322,15 +499,12 @@ OutlineModel::NodeList OutlineModel::TakeAll()
 
 void OutlineModel::Relink(NodeList nodes)
 {
-	fExpansionChanges.clear();
-	beginResetModel();
 	fFlat.clear();
 	fFlat.reserve(nodes.size());
 	fRoot.children.clear();
 	for (auto& owned : nodes) {
 		Node* node = owned.get();
 		node->children.clear();
-		node->expansionQueued = false;
 		node->flat = int32(fFlat.size());
 		Node* parent = ParentFor(node->level, int32(fFlat.size()) - 1);
 		node->parent = parent;
@@ -338,51 +512,22 @@ void OutlineModel::Relink(NodeList nodes)
 		parent->children.push_back(std::move(owned));
 		fFlat.push_back(node);
 	}
-	endResetModel();
-	// A reset forgets the view's expansion: give it back every expanded row.
-	for (Node* node : fFlat) {
-		if (node->expanded && !node->children.empty())
-			QueueExpansion(node);
-	}
 }
 
-QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
-{
-	const Node* node = NodeOf(parent);
-	if (column != 0 || row < 0 || size_t(row) >= node->children.size())
-		return QModelIndex();
-	return createIndex(row, 0, node->children[size_t(row)].get());
-}
-
-QModelIndex OutlineModel::parent(const QModelIndex& child) const
-{
-	if (!child.isValid())
-		return QModelIndex();
-	return IndexOfNode(NodeOf(child)->parent);
-}
+// #pragma mark - the list the view shows
 
 int OutlineModel::rowCount(const QModelIndex& parent) const
 {
-	if (parent.column() > 0)
+	if (parent.isValid() || fStale)
 		return 0;
-	return int(NodeOf(parent)->children.size());
+	return int(fShown.size());
 }
 
-int OutlineModel::columnCount(const QModelIndex&) const
+QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 {
-	return 1;
-}
-
-bool OutlineModel::hasChildren(const QModelIndex& parent) const
-{
-	return !NodeOf(parent)->children.empty();
-}
-
-QVariant OutlineModel::data(const QModelIndex& index, int role) const
-{
-	if (!index.isValid())
+	if (!modelIndex.isValid() || fStale || size_t(modelIndex.row()) >= fShown.size())
 		return QVariant();
-	const Node* node = NodeOf(index);
+	const Node* node = fShown[size_t(modelIndex.row())];
 	const bool emphasized = node->level == 0 && !node->children.empty();
 	switch (role) {
 	case Qt::DisplayRole:
@@ -396,14 +541,20 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
 		if (emphasized && !fEmphasisIcon.isNull())
 			return fEmphasisIcon;
 		return QVariant();
+	case LevelRole:
+		return int(node->level);
+	case HasChildrenRole:
+		return !node->children.empty();
+	case ExpandedRole:
+		return node->expanded;
 	default:
 		return QVariant();
 	}
 }
 
-Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const
+Qt::ItemFlags OutlineModel::flags(const QModelIndex& modelIndex) const
 {
-	if (!index.isValid())
+	if (!modelIndex.isValid())
 		return Qt::NoItemFlags;
-	return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+	return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

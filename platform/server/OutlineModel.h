@@ -1,27 +1,38 @@
 #pragma once
 
 // OutlineModel: the one Qt item model behind a list or outline list. It mirrors the list's full
-// list of rows (rows under collapsed rows included) as a tree: a row's parent is the nearest row
-// above it with a smaller outline level. Rows are addressed both by full-list index, as the
-// window sends them, and by QModelIndex, as the view asks. Built for a million rows: appends
-// and batch inserts touch only the rows they add. Main thread only.
+// list of rows (rows under collapsed rows included) as a tree, a row belonging to the nearest row
+// above it with a smaller outline level, and presents the rows that are shown (those whose
+// super-rows are all expanded) as a flat list, so that the view lays out a million rows as
+// cheaply as a plain list. Rows are addressed by full-list index, as the window sends them, and
+// by QModelIndex, as the view asks. Appends and batch inserts touch only the rows they add.
+// Main thread only.
 
-#include <QAbstractItemModel>
+#include <QAbstractListModel>
 #include <QByteArray>
 #include <QFont>
 #include <QIcon>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/interface/DisplayConnection.h"
 
-class OutlineModel : public QAbstractItemModel {
+class OutlineModel : public QAbstractListModel {
 public:
+	enum Role {
+		LevelRole = Qt::UserRole + 1, // int: the outline level
+		HasChildrenRole,              // bool: the row has sub-rows (it shows an arrow)
+		ExpandedRole,                 // bool: its sub-rows are shown
+	};
+
 	explicit OutlineModel(QObject* parent = nullptr);
 	~OutlineModel() override;
 
+	// The full list.
 	int32 CountRows() const { return int32(fFlat.size()); }
 	// Inserts rows before the full-list index (appends at CountRows()).
 	void InsertRows(int32 index, std::deque<DisplayRow> rows);
@@ -29,32 +40,37 @@ public:
 	void RemoveRows(int32 index, int32 count);
 	void ChangeRow(int32 index, const DisplayRow& row);
 	void Clear();
+	// Shows or hides the sub-rows of a row (the user's arrow, or the window's flag).
+	void SetExpanded(int32 index, bool expanded);
 
-	// Full-list index <-> model index; -1 or an invalid index when out of range.
+	// Changes that arrive together (one drain of the window's updates): when many rows are
+	// expanded or collapsed at once, the shown rows are worked out once at the end. EndBatch
+	// returns true when the model was reset meanwhile.
+	void BeginBatch();
+	bool EndBatch();
+	// Called right before the model resets for many expansions (the view keeps its place).
+	std::function<void()> onBeforeBatchReset;
+
+	// Full-list index <-> model index; an invalid index for a row that is not shown.
 	QModelIndex IndexOf(int32 index) const;
 	int32 FullIndexOf(const QModelIndex& index) const;
-
-	// The expanded flags as the window holds them.
+	bool IsShown(int32 index) const;
 	bool IsExpanded(int32 index) const;
-	void SetExpandedFlag(int32 index, bool expanded);
+	bool HasChildren(int32 index) const;
 	int32 LevelOf(int32 index) const;
+	// The full-list index of the row's super-row, or -1 at the top level.
+	int32 ParentOf(int32 index) const;
 	QString TextOf(int32 index) const;
-	// The rows whose expansion the view must match to their flags (flag changed, first sub-rows
-	// arrived, or the model was rebuilt), with the state each must get. The view takes them
-	// right after each change, before any other row can go.
-	std::vector<std::pair<QModelIndex, bool>> TakeExpansionChanges();
+	// The longest row, as outline level and bytes, for the view's width.
+	int32 WidestLevel() const { return fWidestLevel; }
+	int32 WidestLength() const { return fWidestLength; }
 
 	// Presentation: level-0 rows that have sub-rows (the files of a result list) are shown
 	// emphasized, with an icon.
 	void SetFonts(const QFont& rowFont, const QFont& emphasizedFont);
 	void SetEmphasisIcon(const QIcon& icon) { fEmphasisIcon = icon; }
 
-	QModelIndex index(int row, int column,
-	                  const QModelIndex& parent = QModelIndex()) const override;
-	QModelIndex parent(const QModelIndex& child) const override;
 	int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-	int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-	bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
 	QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 	Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -62,35 +78,46 @@ private:
 	struct Node {
 		QByteArray text; // UTF-8, converted when shown
 		int32 level = 0;
-		int32 flat = 0; // full-list index
-		int32 row = 0;  // index among the parent's children
+		int32 flat = 0;   // full-list index
+		int32 row = 0;    // index among the parent's children
+		int32 shown = -1; // index among the shown rows, -1 when hidden
 		bool expanded = false;
-		bool expansionQueued = false;
 		Node* parent = nullptr;
 		std::vector<std::unique_ptr<Node>> children;
 	};
 	typedef std::vector<std::unique_ptr<Node>> NodeList;
 
-	Node* NodeOf(const QModelIndex& index) const;
-	QModelIndex IndexOfNode(const Node* node) const;
-	// Whether a block of the given levels inserted or removed before `next` keeps every other
-	// row under the parent it had.
+	Node* NodeAt(int32 index) const;
 	bool KeepsParents(int32 minLevel, int32 nextIndex) const;
-	// The parent a row of `level` gets when it stands right after full-list index `before`.
 	Node* ParentFor(int32 level, int32 before) const;
-	// Its position among that parent's children.
 	int32 PositionFor(const Node* parent, int32 before) const;
 	static void Renumber(Node* parent, int32 fromRow);
 	void RenumberFlat(int32 from);
-	// Takes every node out of the tree, in full-list order.
+	void RenumberShown(int32 from);
+	// The first shown row at or after the full-list index.
+	int32 ShownLowerBound(int32 flat) const;
+	bool AncestorsExpanded(const Node* node) const;
+	// The full-list index just past the node's sub-rows.
+	int32 SubtreeEnd(const Node* node) const;
+	// The shown rows, worked out again from the flags.
+	void RebuildShown();
 	NodeList TakeAll();
-	// Links nodes in full-list order into a new tree, inside a model reset.
+	// Links nodes in full-list order into a new tree (the caller brackets it in a reset).
 	void Relink(NodeList nodes);
-	void QueueExpansion(Node* node);
+	void BeginReset();
+	void EndReset();
+	void RowChanged(const Node* node);
+	void NoteWidth(const Node* node);
 
 	Node fRoot;
 	std::vector<Node*> fFlat;
-	std::vector<Node*> fExpansionChanges;
+	std::vector<Node*> fShown;
+	// While stale, a reset is open: the shown rows are worked out at the end of the batch.
+	bool fStale = false;
+	bool fInBatch = false;
+	int32 fBatchExpansions = 0;
+	int32 fWidestLevel = 0;
+	int32 fWidestLength = 0;
 	bool fHasFonts = false;
 	QFont fRowFont;
 	QFont fEmphasizedFont;

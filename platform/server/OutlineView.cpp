@@ -1,36 +1,35 @@
 #include "platform/server/OutlineView.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/server/FontMapper.h"
 #include "platform/server/MainThread.h"
+#include "platform/server/OutlineDelegate.h"
 #include "platform/server/OutlineModel.h"
 
 OutlineView::OutlineView(bool outline, list_view_type type, QWidget* parent)
-    : QTreeView(parent), fModel(new OutlineModel(this))
+    : QListView(parent), fModel(new OutlineModel(this)),
+      fDelegate(new OutlineDelegate(outline, this)), fOutline(outline)
 {
 	MainThread::AssertCurrent("OutlineView");
 	setModel(fModel);
-	setHeaderHidden(true);
-	// One row height for all rows lets the view skip measuring a million rows.
-	setUniformRowHeights(true);
-	setRootIsDecorated(outline);
-	setItemsExpandable(outline);
-	// A double-click invokes the row; the arrows expand and collapse.
-	setExpandsOnDoubleClick(false);
-	setAllColumnsShowFocus(true);
-	setTextElideMode(Qt::ElideRight);
+	setItemDelegate(fDelegate);
+	// One row size for all rows lets the view skip measuring a million rows.
+	setUniformItemSizes(true);
+	setViewMode(QListView::ListMode);
+	setMovement(QListView::Static);
+	setWrapping(false);
+	setTextElideMode(Qt::ElideNone);
 	setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 	setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-	header()->setStretchLastSection(false);
-	header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+	setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+	setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 	SetListType(type);
 
 	const QFont font = FontMapper::ListFont();
@@ -41,12 +40,12 @@ OutlineView::OutlineView(bool outline, list_view_type type, QWidget* parent)
 	if (outline)
 		fModel->SetEmphasisIcon(style()->standardIcon(QStyle::SP_FileIcon));
 
+	// Keep the row at the top in view across a reset (all files opened or closed at once).
+	fModel->onBeforeBatchReset = [this] {
+		fTopBeforeReset = fModel->FullIndexOf(indexAt(QPoint(1, 1)));
+	};
 	connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
 	        [this](const QItemSelection&, const QItemSelection&) { UserSelectionChanged(); });
-	connect(this, &QTreeView::expanded, this,
-	        [this](const QModelIndex& index) { UserExpanded(index, true); });
-	connect(this, &QTreeView::collapsed, this,
-	        [this](const QModelIndex& index) { UserExpanded(index, false); });
 	connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
 		const int32 row = fModel->FullIndexOf(index);
 		if (row >= 0 && onInvoke)
@@ -62,22 +61,40 @@ void OutlineView::SetListType(list_view_type type)
 	                                                   : QAbstractItemView::SingleSelection);
 }
 
-void OutlineView::MatchExpansion()
+void OutlineView::UpdateContentWidth()
 {
-	auto changes = fModel->TakeExpansionChanges();
-	if (changes.empty())
+	const QFontMetrics metrics(font());
+	const int indent = fDelegate->Indentation();
+	const int width = fModel->WidestLevel() * indent + (fOutline ? indent : 0) + 28 +
+	                  metrics.horizontalAdvance(QLatin1Char('M')) * fModel->WidestLength();
+	fDelegate->SetContentWidth(width);
+}
+
+void OutlineView::BeginBatch()
+{
+	if (fInBatch)
 		return;
-	// With a full layout pending, expanding only records the row; without it every call would
-	// lay out the rows below it again.
-	if (changes.size() > 1 && !fLayoutDeferred) {
-		scheduleDelayedItemsLayout();
-		fLayoutDeferred = true;
-		QTimer::singleShot(0, this, [this] { fLayoutDeferred = false; });
-	}
+	fInBatch = true;
+	fModel->BeginBatch();
+}
+
+void OutlineView::EndBatch()
+{
+	if (!fInBatch)
+		return;
+	fInBatch = false;
 	fApplying = true;
-	for (const auto& [index, expanded] : changes)
-		setExpanded(index, expanded);
+	const bool reset = fModel->EndBatch();
 	fApplying = false;
+	UpdateContentWidth();
+	if (!reset)
+		return;
+	SetSelection(fSelection);
+	int32 anchor = fTopBeforeReset;
+	while (anchor >= 0 && !fModel->IsShown(anchor))
+		anchor = fModel->ParentOf(anchor);
+	if (anchor >= 0)
+		scrollTo(fModel->IndexOf(anchor), QAbstractItemView::PositionAtTop);
 }
 
 void OutlineView::InsertRows(int32 index, std::deque<DisplayRow> rows)
@@ -85,7 +102,8 @@ void OutlineView::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	fApplying = true;
 	fModel->InsertRows(index, std::move(rows));
 	fApplying = false;
-	MatchExpansion();
+	if (!fInBatch)
+		UpdateContentWidth();
 }
 
 void OutlineView::RemoveRows(int32 index, int32 count)
@@ -93,7 +111,6 @@ void OutlineView::RemoveRows(int32 index, int32 count)
 	fApplying = true;
 	fModel->RemoveRows(index, count);
 	fApplying = false;
-	MatchExpansion();
 }
 
 void OutlineView::ChangeRow(int32 index, const DisplayRow& row)
@@ -101,43 +118,30 @@ void OutlineView::ChangeRow(int32 index, const DisplayRow& row)
 	fApplying = true;
 	fModel->ChangeRow(index, row);
 	fApplying = false;
-	MatchExpansion();
 }
 
 void OutlineView::SetSelection(const std::vector<std::pair<int32, int32>>& ranges)
 {
-	// Rows of one parent that follow each other become one selection range.
-	std::vector<const void*> parents;
-	std::unordered_map<const void*, std::vector<int>> rowsOf;
-	std::unordered_map<const void*, QModelIndex> parentIndex;
+	fSelection = ranges;
+	std::vector<int> rows;
 	for (const auto& [first, count] : ranges) {
 		for (int32 full = std::max(first, 0); full < first + count && full < fModel->CountRows();
 		     full++) {
 			const QModelIndex index = fModel->IndexOf(full);
-			const QModelIndex parent = index.parent();
-			const void* key = parent.internalPointer();
-			auto [it, inserted] = rowsOf.try_emplace(key);
-			if (inserted) {
-				parents.push_back(key);
-				parentIndex[key] = parent;
-			}
-			it->second.push_back(index.row());
+			if (index.isValid())
+				rows.push_back(index.row());
 		}
 	}
+	std::sort(rows.begin(), rows.end());
 	QItemSelection selection;
-	for (const void* key : parents) {
-		std::vector<int>& rows = rowsOf[key];
-		std::sort(rows.begin(), rows.end());
-		const QModelIndex parent = parentIndex[key];
-		size_t start = 0;
-		while (start < rows.size()) {
-			size_t end = start + 1;
-			while (end < rows.size() && rows[end] == rows[end - 1] + 1)
-				end++;
-			selection.append(QItemSelectionRange(fModel->index(rows[start], 0, parent),
-			                                     fModel->index(rows[end - 1], 0, parent)));
-			start = end;
-		}
+	size_t start = 0;
+	while (start < rows.size()) {
+		size_t end = start + 1;
+		while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+			end++;
+		selection.append(
+		    QItemSelectionRange(fModel->index(rows[start]), fModel->index(rows[end - 1])));
+		start = end;
 	}
 	fApplying = true;
 	selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -150,7 +154,7 @@ std::vector<int32> OutlineView::SelectedRows() const
 	const QItemSelection selection = selectionModel()->selection();
 	for (const QItemSelectionRange& range : selection) {
 		for (int row = range.top(); row <= range.bottom(); row++) {
-			const int32 full = fModel->FullIndexOf(fModel->index(row, 0, range.parent()));
+			const int32 full = fModel->FullIndexOf(fModel->index(row));
 			if (full >= 0)
 				rows.push_back(full);
 		}
@@ -162,32 +166,97 @@ std::vector<int32> OutlineView::SelectedRows() const
 
 void OutlineView::UserSelectionChanged()
 {
-	if (fApplying || !onSelection)
-		return;
-	onSelection(SelectedRows());
-}
-
-void OutlineView::UserExpanded(const QModelIndex& index, bool expanded)
-{
 	if (fApplying)
 		return;
-	const int32 row = fModel->FullIndexOf(index);
-	if (row < 0)
+	const std::vector<int32> rows = SelectedRows();
+	fSelection.clear();
+	for (int32 row : rows) {
+		if (!fSelection.empty() && fSelection.back().first + fSelection.back().second == row)
+			fSelection.back().second++;
+		else
+			fSelection.emplace_back(row, 1);
+	}
+	if (onSelection)
+		onSelection(rows);
+}
+
+void OutlineView::ToggleExpanded(int32 index, bool expanded)
+{
+	if (!fModel->HasChildren(index) || fModel->IsExpanded(index) == expanded)
 		return;
-	fModel->SetExpandedFlag(row, expanded);
+	fModel->SetExpanded(index, expanded);
 	if (onExpand)
-		onExpand(row, expanded);
+		onExpand(index, expanded);
+}
+
+bool OutlineView::ToggleArrowAt(const QPoint& position)
+{
+	const QModelIndex index = indexAt(position);
+	if (!index.isValid())
+		return false;
+	if (!fDelegate->ArrowRect(visualRect(index), index).contains(position))
+		return false;
+	const int32 row = fModel->FullIndexOf(index);
+	ToggleExpanded(row, !fModel->IsExpanded(row));
+	return true;
+}
+
+void OutlineView::mousePressEvent(QMouseEvent* event)
+{
+	if (event->button() == Qt::LeftButton && ToggleArrowAt(event->position().toPoint())) {
+		event->accept();
+		return;
+	}
+	QListView::mousePressEvent(event);
+}
+
+void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+	// A quick second click on an arrow toggles again rather than opening the row.
+	if (event->button() == Qt::LeftButton && ToggleArrowAt(event->position().toPoint())) {
+		event->accept();
+		return;
+	}
+	QListView::mouseDoubleClickEvent(event);
 }
 
 void OutlineView::keyPressEvent(QKeyEvent* event)
 {
+	const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+	const int32 row = fModel->FullIndexOf(currentIndex());
 	if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-	    (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-		const int32 row = fModel->FullIndexOf(currentIndex());
+	    modifiers == Qt::NoModifier) {
 		if (row >= 0 && onInvoke)
 			onInvoke(row);
 		event->accept();
 		return;
 	}
-	QTreeView::keyPressEvent(event);
+	if (fOutline && row >= 0 && modifiers == Qt::NoModifier) {
+		switch (event->key()) {
+		case Qt::Key_Right:
+		case Qt::Key_Plus:
+			if (fModel->HasChildren(row) && !fModel->IsExpanded(row)) {
+				ToggleExpanded(row, true);
+				event->accept();
+				return;
+			}
+			break;
+		case Qt::Key_Left:
+		case Qt::Key_Minus:
+			if (fModel->HasChildren(row) && fModel->IsExpanded(row)) {
+				ToggleExpanded(row, false);
+				event->accept();
+				return;
+			}
+			if (event->key() == Qt::Key_Left && fModel->ParentOf(row) >= 0) {
+				setCurrentIndex(fModel->IndexOf(fModel->ParentOf(row)));
+				event->accept();
+				return;
+			}
+			break;
+		default:
+			break;
+		}
+	}
+	QListView::keyPressEvent(event);
 }

@@ -1,21 +1,25 @@
 #pragma once
 
-// OutlineView: the widget of a list or outline list. It shows an OutlineModel, keeps its
-// expansion and selection in step with the rows the window sends, and reports what the user
-// does (selection, invocation by double-click or Enter, expanding and collapsing) through the
-// callbacks, never echoing changes that came from the window. Main thread only.
+// OutlineView: the widget of a list or outline list. A flat list view over an OutlineModel
+// (cheap to lay out with a million rows) that draws the outline itself: rows indented by level,
+// arrows that expand and collapse. It keeps its selection in step with the rows the window
+// sends and reports what the user does (selection, invocation by double-click or Enter,
+// expanding and collapsing) through the callbacks, never echoing changes that came from the
+// window. Main thread only.
 
-#include <QTreeView>
+#include <QListView>
 
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "platform/interface/DisplayConnection.h"
 
+class OutlineDelegate;
 class OutlineModel;
 
-class OutlineView : public QTreeView {
+class OutlineView : public QListView {
 public:
 	OutlineView(bool outline, list_view_type type, QWidget* parent);
 	~OutlineView() override;
@@ -30,6 +34,12 @@ public:
 	void SetListType(list_view_type type);
 	// The selected rows as full-list indices, in ascending order.
 	std::vector<int32> SelectedRows() const;
+	// Changes of one drain: opened by the first, closed at the end of the drain.
+	void BeginBatch();
+	void EndBatch();
+
+	// The user's expanding or collapsing of a row (also what the arrows do).
+	void ToggleExpanded(int32 index, bool expanded);
 
 	std::function<void(const std::vector<int32>&)> onSelection;
 	std::function<void(int32)> onInvoke;
@@ -37,13 +47,19 @@ public:
 
 protected:
 	void keyPressEvent(QKeyEvent* event) override;
+	void mousePressEvent(QMouseEvent* event) override;
+	void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-	void MatchExpansion();
+	bool ToggleArrowAt(const QPoint& position);
+	void UpdateContentWidth();
 	void UserSelectionChanged();
-	void UserExpanded(const QModelIndex& index, bool expanded);
 
 	OutlineModel* fModel;
+	OutlineDelegate* fDelegate;
+	bool fOutline;
 	bool fApplying = false;
-	bool fLayoutDeferred = false;
+	bool fInBatch = false;
+	int32 fTopBeforeReset = -1;
+	std::vector<std::pair<int32, int32>> fSelection;
 };

@@ -212,7 +212,7 @@ void QtDisplayConnection::Drain()
 	for (ServerWindow* window : touched) {
 		if (fWindows.count(window->Id()) == 0)
 			continue;
-		window->FlushRows();
+		window->FinishDrain();
 		rows += window->CountListRows();
 	}
 	fDrainSpacingMs = std::min<int64>(rows / kRowsPerSpacingMs, kMaxDrainSpacingMs);

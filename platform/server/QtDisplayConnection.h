@@ -59,6 +59,6 @@ private:
 	int64 fDrainSpacingMs = 0;
 	// Drains follow each other at least a millisecond apart per this many list rows, and
 	// never further apart than the maximum.
-	static constexpr int64 kRowsPerSpacingMs = 4000;
-	static constexpr int64 kMaxDrainSpacingMs = 400;
+	static constexpr int64 kRowsPerSpacingMs = 10000;
+	static constexpr int64 kMaxDrainSpacingMs = 200;
 };

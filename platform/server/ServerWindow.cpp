@@ -215,8 +215,19 @@ void ServerWindow::FlushRows()
 		return;
 	PendingRows pending = std::move(*fPendingRows);
 	fPendingRows.reset();
-	if (OutlineView* list = ListOf(pending.view))
+	if (OutlineView* list = ListOf(pending.view)) {
+		list->BeginBatch();
 		list->InsertRows(pending.index, std::move(pending.rows));
+	}
+}
+
+void ServerWindow::FinishDrain()
+{
+	FlushRows();
+	for (const auto& [id, entry] : fViews) {
+		if (auto* list = dynamic_cast<OutlineView*>(entry.widget.data()))
+			list->EndBatch();
+	}
 }
 
 void ServerWindow::InsertRows(display_op::RowsInsert& insert)
@@ -338,11 +349,15 @@ void ServerWindow::Apply(DisplayOp& op)
 		    } else if constexpr (std::is_same_v<T, op::MenuChange>) {
 			    ChangeMenu(o);
 		    } else if constexpr (std::is_same_v<T, op::RowsRemove>) {
-			    if (OutlineView* list = ListOf(o.view))
+			    if (OutlineView* list = ListOf(o.view)) {
+				    list->BeginBatch();
 				    list->RemoveRows(o.index, o.count);
+			    }
 		    } else if constexpr (std::is_same_v<T, op::RowChange>) {
-			    if (OutlineView* list = ListOf(o.view))
+			    if (OutlineView* list = ListOf(o.view)) {
+				    list->BeginBatch();
 				    list->ChangeRow(o.index, o.row);
+			    }
 		    } else if constexpr (std::is_same_v<T, op::ListSelection>) {
 			    SetListSelection(o.view, o.ranges);
 		    }

@@ -40,6 +40,8 @@ public:
 	// list as one batch at the next other operation or at FlushRows.
 	void Apply(DisplayOp& op);
 	void FlushRows();
+	// The end of a drain: pending rows reach their lists, and the lists finish their batch.
+	void FinishDrain();
 
 	// Key and drag handling for every widget of the window (the display's event filter calls
 	// these before the widget sees the event). True when the event was taken.

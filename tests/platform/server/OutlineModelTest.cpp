@@ -54,16 +54,31 @@ std::deque<DisplayRow> display_rows(const std::vector<Row>& rows)
 	return result;
 }
 
-std::string render(const OutlineModel& model, const QModelIndex& parent)
+// The full list as a tree, from the model's own idea of each row's super-row.
+std::string render(const OutlineModel& model, int32 parent = -1)
 {
 	std::string text;
-	for (int row = 0; row < model.rowCount(parent); row++) {
-		const QModelIndex index = model.index(row, 0, parent);
+	for (int32 row = 0; row < model.CountRows(); row++) {
+		if (model.ParentOf(row) != parent)
+			continue;
 		if (!text.empty())
 			text += ",";
-		text += model.data(index).toString().toStdString();
-		if (model.rowCount(index) > 0)
-			text += "(" + render(model, index) + ")";
+		text += model.TextOf(row).toStdString();
+		const std::string children = render(model, row);
+		if (!children.empty())
+			text += "(" + children + ")";
+	}
+	return text;
+}
+
+// The rows the view shows, in order.
+std::string render_shown(const OutlineModel& model)
+{
+	std::string text;
+	for (int row = 0; row < model.rowCount(); row++) {
+		if (!text.empty())
+			text += ",";
+		text += model.data(model.index(row)).toString().toStdString();
 	}
 	return text;
 }
@@ -149,28 +164,82 @@ TEST(OutlineModelTest, TreeFollowsTheRowsThroughInsertsAndRemovals)
 		}
 		qInstallMessageHandler(previous);
 		EXPECT_TRUE(sWarnings.empty()) << (sWarnings.empty() ? "" : sWarnings.front());
-		EXPECT_EQ(render(model, QModelIndex()), test.tree);
+		EXPECT_EQ(render(model), test.tree);
+		// Everything is expanded here, so every row is shown.
+		EXPECT_EQ(model.rowCount(), model.CountRows());
 		// Full-list indices and model indices name the same rows.
-		for (int32 i = 0; i < model.CountRows(); i++)
+		for (int32 i = 0; i < model.CountRows(); i++) {
 			EXPECT_EQ(model.FullIndexOf(model.IndexOf(i)), i);
+		}
 	}
 }
 
-TEST(OutlineModelTest, ExpandedRowsGetTheirArrowStateOnceTheyHaveSubRows)
+TEST(OutlineModelTest, ShownRowsFollowTheExpandedFlags)
+{
+	const struct {
+		const char* name;
+		bool batch;                  // the changes come in one drain
+		int repeat;                  // how often the changes are made
+		std::vector<int32> collapse; // rows collapsed, in order
+		std::vector<int32> expand;   // then rows expanded again
+		const char* shown;
+	} cases[] = {
+	    {"nothing collapsed", false, 1, {}, {}, "F1,a,b,F2,c,F3,d"},
+	    {"one file collapsed", false, 1, {0}, {}, "F1,F2,c,F3,d"},
+	    {"all files collapsed", false, 1, {0, 3, 5}, {}, "F1,F2,F3"},
+	    {"collapsed and opened again", false, 1, {0, 3}, {0}, "F1,a,b,F2,F3,d"},
+	    {"a row without sub-rows keeps its flag only", false, 1, {1}, {}, "F1,a,b,F2,c,F3,d"},
+	    {"a few in one drain", true, 1, {0, 3, 5}, {5}, "F1,F2,F3,d"},
+	    // Beyond what is worth doing row by row: the shown rows are worked out once.
+	    {"very many in one drain", true, 40, {0, 3}, {0}, "F1,a,b,F2,F3,d"},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		OutlineModel model;
+		sWarnings.clear();
+		QtMessageHandler previous = qInstallMessageHandler(collect_warnings);
+		{
+			QAbstractItemModelTester tester(
+			    &model, QAbstractItemModelTester::FailureReportingMode::Warning);
+			model.InsertRows(
+			    0, display_rows(
+			           {{"F1", 0}, {"a", 1}, {"b", 1}, {"F2", 0}, {"c", 1}, {"F3", 0}, {"d", 1}}));
+			if (test.batch)
+				model.BeginBatch();
+			for (int i = 0; i < test.repeat; i++) {
+				for (int32 row : test.collapse)
+					model.SetExpanded(row, false);
+				for (int32 row : test.expand)
+					model.SetExpanded(row, true);
+			}
+			if (test.batch)
+				model.EndBatch();
+		}
+		qInstallMessageHandler(previous);
+		EXPECT_TRUE(sWarnings.empty()) << (sWarnings.empty() ? "" : sWarnings.front());
+		EXPECT_EQ(render_shown(model), test.shown);
+		// Shown rows map back to their full-list rows.
+		for (int row = 0; row < model.rowCount(); row++) {
+			const int32 full = model.FullIndexOf(model.index(row));
+			EXPECT_EQ(model.TextOf(full), model.data(model.index(row)).toString());
+		}
+	}
+}
+
+TEST(OutlineModelTest, RowsAddedUnderACollapsedRowStayHidden)
 {
 	OutlineModel model;
 	std::deque<DisplayRow> rows = display_rows({{"F1", 0}, {"F2", 0}});
-	rows[1].expanded = false;
+	rows[0].expanded = false;
 	model.InsertRows(0, rows);
-	// Without sub-rows there is nothing to expand yet, whatever the flag says.
-	EXPECT_TRUE(model.TakeExpansionChanges().empty());
-
 	model.InsertRows(1, display_rows({{"a", 1}}));
 	model.InsertRows(3, display_rows({{"b", 1}}));
-	std::vector<std::pair<int, bool>> changes;
-	for (const auto& [index, expanded] : model.TakeExpansionChanges())
-		changes.emplace_back(model.FullIndexOf(index), expanded);
-	EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{0, true}}));
+	EXPECT_EQ(render(model), "F1(a),F2(b)");
+	EXPECT_EQ(render_shown(model), "F1,F2,b");
+	EXPECT_FALSE(model.IsShown(1));
+	EXPECT_FALSE(model.IndexOf(1).isValid());
+	model.SetExpanded(0, true);
+	EXPECT_EQ(render_shown(model), "F1,a,F2,b");
 }
 
 namespace {
@@ -245,9 +314,28 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 
 	const QModelIndex last = list->indexAt(QPoint(5, list->viewport()->height() - 3));
 	EXPECT_EQ(list->Model()->FullIndexOf(last), kRows - 1);
+	// "Show Lines" off: every file row collapses in one update, as the window sends it.
+	timer.restart();
+	for (int32 file = 0; file < kFiles; file++) {
+		display_op::RowChange change;
+		change.view = window->fList->DisplayId();
+		change.index = file * (kLinesPerFile + 1);
+		change.row.text = list->Model()->TextOf(change.index).toUtf8().constData();
+		change.row.level = 0;
+		change.row.expanded = false;
+		DisplayOp op = change;
+		presenter->Apply(op);
+	}
+	presenter->FinishDrain();
+	EXPECT_EQ(list->Model()->rowCount(), kFiles);
+	list->viewport()->repaint();
+	const qint64 collapseMs = timer.elapsed();
+	EXPECT_EQ(list->Model()->CountRows(), kRows);
+
 	printf("[ measure ] %d rows filled through the window in %lld ms (%lld ms of them adding "
-	       "rows to the kit's list); %d scroll steps with repaint in %lld ms (%.2f ms each)\n",
+	       "rows to the kit's list); %d scroll steps with repaint in %lld ms (%.2f ms each); "
+	       "%d file rows collapsed at once in %lld ms\n",
 	       int(kRows), (long long)fillMs, (long long)kitMs, kSteps + 1, (long long)scrollMs,
-	       double(scrollMs) / (kSteps + 1));
+	       double(scrollMs) / (kSteps + 1), int(kFiles), (long long)collapseMs);
 	window->Close();
 }

@@ -234,15 +234,18 @@ TEST(ServerWindowTest, WidgetsMirrorTheViews)
 	EXPECT_EQ(presenter->windowTitle(), QStringLiteral("Renamed"));
 
 	OutlineModel* model = shown.List()->Model();
-	EXPECT_EQ(model->rowCount(), 2);
-	const QModelIndex first = model->index(0, 0);
+	// The file rows are expanded: all five rows are shown, lines indented under their file.
+	ASSERT_EQ(model->rowCount(), 5);
+	const QModelIndex first = model->index(0);
 	EXPECT_EQ(model->data(first).toString(), QStringLiteral("/tmp/a.txt"));
-	EXPECT_EQ(model->rowCount(first), 2);
-	EXPECT_EQ(model->data(model->index(1, 0, first)).toString(), QStringLiteral("7:beta"));
-	EXPECT_TRUE(shown.List()->isExpanded(first));
+	EXPECT_TRUE(model->data(first, OutlineModel::HasChildrenRole).toBool());
+	EXPECT_TRUE(model->data(first, OutlineModel::ExpandedRole).toBool());
+	EXPECT_EQ(model->data(model->index(2)).toString(), QStringLiteral("7:beta"));
+	EXPECT_EQ(model->data(model->index(2), OutlineModel::LevelRole).toInt(), 1);
+	EXPECT_EQ(model->ParentOf(4), 3);
 	// File rows stand out from their lines.
 	EXPECT_TRUE(model->data(first, Qt::FontRole).value<QFont>().bold());
-	EXPECT_FALSE(model->data(model->index(0, 0, first), Qt::FontRole).value<QFont>().bold());
+	EXPECT_FALSE(model->data(model->index(1), Qt::FontRole).value<QFont>().bold());
 }
 
 TEST(ServerWindowTest, TypingPostsTheModificationMessage)
@@ -441,9 +444,14 @@ TEST(ServerWindowTest, CollapsingAFileRowReachesTheList)
 	OutlineView* list = shown.List();
 	ASSERT_TRUE(pump_until([&] { return list->Model()->CountRows() == 3; }));
 	const QModelIndex file = list->Model()->IndexOf(0);
-	ASSERT_TRUE(list->isExpanded(file));
+	ASSERT_TRUE(list->Model()->IsExpanded(0));
+	ASSERT_EQ(list->Model()->rowCount(), 3);
 
-	list->collapse(file);
+	// A click on the file row's arrow, in front of its text.
+	const QRect rect = list->visualRect(file);
+	QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+	                  QPoint(rect.left() + 10, rect.center().y()));
+	EXPECT_EQ(list->Model()->rowCount(), 1);
 	ASSERT_TRUE(pump_until([&] {
 		if (window->LockWithTimeout(100000) != B_OK)
 			return false;

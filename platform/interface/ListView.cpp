@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/interface/Window.h"
 
@@ -386,12 +387,14 @@ void BListView::InsertFull(int32 fullIndex, BListItem* item)
 	Materialize();
 	if (fullIndex >= int32(fItems.size())) {
 		// Appending keeps the caches: the displayed rows can only grow at the end.
-		bool shown = IsVisibleAt(int32(fItems.size()), item->fLevel);
 		fItems.push_back(item);
 		item->fFullIndexHint = int32(fItems.size()) - 1;
-		if (HidesCollapsedRows() && fShownValid && shown) {
+		if (HidesCollapsedRows() && fShownValid && item->fLevel <= fTailHideBelow) {
 			item->fShownIndex = int32(fShown.size());
 			fShown.push_back(item);
+			fTailHideBelow = item->fExpanded ? UINT_MAX : item->fLevel;
+		} else {
+			item->fShownIndex = -1;
 		}
 		return;
 	}
@@ -443,21 +446,26 @@ int32 BListView::FullIndexOfShown(int32 index) const
 
 void BListView::ApplySelection(const std::vector<int32>& fullIndices)
 {
-	Materialize();
+	const std::vector<BListItem*>& shown = Shown();
 	std::vector<BListItem*> wanted;
 	for (int32 index : fullIndices) {
-		if (index < 0 || index >= int32(fItems.size()) ||
-		    !IsVisibleAt(index, fItems[size_t(index)]->fLevel))
+		if (index < 0 || index >= int32(fItems.size()))
 			continue;
-		wanted.push_back(fItems[size_t(index)]);
+		BListItem* item = fItems[size_t(index)];
+		// Rows that are not displayed cannot be selected.
+		if (HidesCollapsedRows() &&
+		    (item->fShownIndex < 0 || item->fShownIndex >= int32(shown.size()) ||
+		     shown[size_t(item->fShownIndex)] != item))
+			continue;
+		wanted.push_back(item);
 	}
 	if (fListType == B_SINGLE_SELECTION_LIST && wanted.size() > 1)
 		wanted.erase(wanted.begin(), wanted.end() - 1);
 	bool changed = false;
-	const std::vector<BListItem*>& shown = Shown();
+	std::unordered_set<const BListItem*> keep(wanted.begin(), wanted.end());
 	for (int32 index : Selection()) {
 		BListItem* item = shown[size_t(index)];
-		if (std::find(wanted.begin(), wanted.end(), item) == wanted.end()) {
+		if (keep.count(item) == 0) {
 			item->fSelected = false;
 			changed = true;
 		}
@@ -473,19 +481,17 @@ void BListView::ApplySelection(const std::vector<int32>& fullIndices)
 		SelectionDidChange(wanted.size() != fullIndices.size());
 }
 
-bool BListView::DeselectHidden()
+bool BListView::DeselectHidden(int32 fullIndex)
 {
-	if (!HidesCollapsedRows())
+	// The rows a collapsed row hides are those below it of a deeper level.
+	const std::vector<BListItem*>& rows = FullList();
+	if (fullIndex < 0 || fullIndex >= int32(rows.size()))
 		return false;
-	Materialize();
+	uint32 level = rows[size_t(fullIndex)]->fLevel;
 	bool changed = false;
-	uint32 hideBelow = UINT_MAX;
-	for (BListItem* item : fItems) {
-		bool hidden = item->fLevel > hideBelow;
-		if (!hidden)
-			hideBelow = item->fExpanded ? UINT_MAX : item->fLevel;
-		if (hidden && item->fSelected) {
-			item->fSelected = false;
+	for (size_t i = size_t(fullIndex) + 1; i < rows.size() && rows[i]->fLevel > level; i++) {
+		if (rows[i]->fSelected) {
+			rows[i]->fSelected = false;
 			changed = true;
 		}
 	}
@@ -534,9 +540,14 @@ void BListView::ItemExpandedChanged(BListItem* item)
 	const std::vector<BListItem*>& rows = FullList();
 	if (fullIndex + 1 < int32(rows.size()) && rows[size_t(fullIndex + 1)]->fLevel > item->fLevel) {
 		ShownChanged();
-		if (!item->fExpanded && DeselectHidden())
+		if (!item->fExpanded && DeselectHidden(fullIndex))
 			SelectionDidChange();
+		return;
 	}
+	// The last row decides whether rows appended after it are displayed.
+	bool last = fullIndex == int32(rows.size()) - 1;
+	if (last && fShownValid && item->fShownIndex >= 0)
+		fTailHideBelow = item->fExpanded ? UINT_MAX : item->fLevel;
 }
 
 void BListView::ItemDeleted(BListItem* item)
@@ -564,6 +575,7 @@ const std::vector<BListItem*>& BListView::Shown() const
 		item->fShownIndex = int32(fShown.size());
 		fShown.push_back(item);
 	}
+	fTailHideBelow = hideBelow;
 	fShownValid = true;
 	return fShown;
 }
@@ -598,24 +610,6 @@ void BListView::RefreshHints() const
 	for (int32 i = 0; i < int32(fItems.size()); i++)
 		fItems[size_t(i)]->fFullIndexHint = i;
 	fHintsValid = true;
-}
-
-bool BListView::IsVisibleAt(int32 fullIndex, uint32 level) const
-{
-	// A row is displayed when every row it sits under is expanded. The rows it sits under
-	// are, walking up, the nearest rows before it of a lower level.
-	if (!HidesCollapsedRows())
-		return true;
-	uint32 below = level;
-	for (int32 j = std::min(fullIndex, int32(fItems.size())) - 1; j >= 0 && below > 0; j--) {
-		const BListItem* row = fItems[size_t(j)];
-		if (row->fLevel >= below)
-			continue;
-		if (!row->fExpanded)
-			return false;
-		below = row->fLevel;
-	}
-	return true;
 }
 
 DisplayRow BListView::RowOf(const BListItem* item)

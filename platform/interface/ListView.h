@@ -97,8 +97,8 @@ protected:
 	int32 FullIndexOfShown(int32 index) const;
 	// Applies a selection that the user made (full-list indices).
 	void ApplySelection(const std::vector<int32>& fullIndices);
-	// Deselects rows that are not displayed; true when any was.
-	bool DeselectHidden();
+	// Deselects the rows under the row at a full-list index; true when any was selected.
+	bool DeselectHidden(int32 fullIndex);
 	// The selection changed: tell the display, the hook and the selection message.
 	void SelectionDidChange(bool tellDisplay = true);
 	void RecordRow(int32 fullIndex) const;
@@ -115,8 +115,6 @@ private:
 	const std::vector<int32>& Selection() const;
 	void Materialize() const;
 	void RefreshHints() const;
-	// Whether a row of the level at (or inserted at) a full-list index is displayed.
-	bool IsVisibleAt(int32 fullIndex, uint32 level) const;
 	static DisplayRow RowOf(const BListItem* item);
 
 	list_view_type fListType;
@@ -130,6 +128,9 @@ private:
 	// The displayed rows of an outline list, rebuilt when needed.
 	mutable std::vector<BListItem*> fShown;
 	mutable bool fShownValid = true;
+	// While fShown is valid: rows appended at the end are displayed when their level is at most
+	// this (UINT32_MAX when nothing above the end is collapsed).
+	mutable uint32 fTailHideBelow = UINT32_MAX;
 	// Displayed indices of the selected rows, ascending, rebuilt when needed.
 	mutable std::vector<int32> fSelection;
 	mutable bool fSelectionValid = true;

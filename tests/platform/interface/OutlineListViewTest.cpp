@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/interface/OutlineListView.h"
 #include "platform/interface/StringItem.h"
 #include "tests/platform/interface/InterfaceTestSupport.h"
@@ -297,4 +299,85 @@ TEST(ListViewOwnershipTest, RowsStillInTheListGoWithIt)
 	EXPECT_EQ(deleted, 2);
 	delete kept;
 	EXPECT_EQ(deleted, 3);
+}
+
+TEST(OutlineListViewCacheTest, DisplayedRowsStayRightThroughAnyMixOfChanges)
+{
+	// Each step changes the list one way and then reads it, so that the list's caches of the
+	// displayed rows and the selection are used and kept up to date between changes. After each
+	// step the displayed rows must be those a walk of the full list gives.
+	BOutlineListView list(BRect(0, 0, 10, 10), "list", B_MULTIPLE_SELECTION_LIST);
+	std::vector<BListItem*> tops;
+	uint32 state = 12345;
+	auto next = [&state](uint32 range) {
+		state = state * 1103515245u + 12345u;
+		return (state >> 16) % range;
+	};
+	for (int32 step = 0; step < 3000; step++) {
+		SCOPED_TRACE(step);
+		int32 count = list.FullListCountItems();
+		switch (next(7)) {
+		case 0: {
+			auto* item = new BStringItem("top", 0, next(2) == 0);
+			list.AddItem(item);
+			tops.push_back(item);
+			break;
+		}
+		case 1:
+			// Appended below the last row, one level deeper at most.
+			if (count > 0) {
+				uint32 level = list.FullListItemAt(count - 1)->OutlineLevel() + next(2);
+				list.AddItem(new BStringItem("appended", level, next(2) == 0));
+			}
+			break;
+		case 2:
+			if (count > 0)
+				list.AddUnder(new BStringItem("under"), list.FullListItemAt(next(count)));
+			break;
+		case 3:
+			if (count > 0) {
+				BListItem* item = list.FullListItemAt(next(count));
+				item->SetExpanded(!item->IsExpanded());
+			}
+			break;
+		case 4:
+			if (list.CountItems() > 0)
+				list.Select(next(list.CountItems()), next(2) == 0);
+			break;
+		case 5:
+			if (count > 0 && next(4) == 0) {
+				BListItem* removed = list.RemoveItem(next(list.CountItems()));
+				tops.erase(std::remove(tops.begin(), tops.end(), removed), tops.end());
+				delete removed;
+			}
+			break;
+		default:
+			if (count > 0)
+				list.FullListItemAt(count - 1)->SetExpanded(next(2) == 0);
+			break;
+		}
+		// The displayed rows by a plain walk of the full list.
+		std::vector<BListItem*> expected;
+		uint32 hideBelow = UINT32_MAX;
+		for (int32 i = 0; i < list.FullListCountItems(); i++) {
+			BListItem* item = list.FullListItemAt(i);
+			if (item->OutlineLevel() > hideBelow) {
+				ASSERT_FALSE(item->IsSelected()) << "hidden row " << i << " is selected";
+				continue;
+			}
+			hideBelow = item->IsExpanded() ? UINT32_MAX : item->OutlineLevel();
+			expected.push_back(item);
+		}
+		ASSERT_EQ(list.CountItems(), int32(expected.size()));
+		std::vector<int32> selected;
+		for (int32 i = 0; i < int32(expected.size()); i++) {
+			ASSERT_EQ(list.ItemAt(i), expected[size_t(i)]) << "displayed row " << i;
+			ASSERT_EQ(list.IndexOf(expected[size_t(i)]), i);
+			if (expected[size_t(i)]->IsSelected())
+				selected.push_back(i);
+		}
+		for (int32 n = 0; n < int32(selected.size()); n++)
+			ASSERT_EQ(list.CurrentSelection(n), selected[size_t(n)]);
+		ASSERT_EQ(list.CurrentSelection(int32(selected.size())), -1);
+	}
 }

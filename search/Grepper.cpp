@@ -132,13 +132,14 @@ void Grepper::Start()
 	if (fMustWait)
 		return;
 
-	fThreadId = spawn_thread(SpawnThread, "GrepperThread", B_NORMAL_PRIORITY, this);
-	if (fThreadId < 0) {
+	thread_id thread = spawn_thread(SpawnThread, "GrepperThread", B_NORMAL_PRIORITY, this);
+	if (thread < 0) {
 		// Without a worker the run is over before it began.
 		BMessage message(MSG_SEARCH_FINISHED);
 		fModel->fTarget->PostMessage(&message);
 		return;
 	}
+	fThreadId = thread;
 	fMustWait = true;
 	(void)resume_thread(fThreadId); // the thread was just made suspended
 }
@@ -280,10 +281,27 @@ void Grepper::EscapeSpecialChars(char* path)
 	*out = '\0';
 }
 
+namespace {
+
+// A pipe, socket or device, itself or behind a link that is not followed.
+bool is_special_file(const BEntry& entry, const struct stat& st)
+{
+	struct stat target = st;
+	if (S_ISLNK(st.st_mode) && stat(entry.PathString(), &target) != 0)
+		return false; // a broken link: grep reports it like any missing file
+	return S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode) || S_ISCHR(target.st_mode) ||
+	       S_ISBLK(target.st_mode);
+}
+
+} // namespace
+
 bool Grepper::GetNextName(char* path)
 {
 	BEntry entry;
-	while (GetNextEntry(entry)) {
+	for (;;) {
+		int32 refsTaken = fCurrentRef;
+		if (!GetNextEntry(entry))
+			return false;
 		struct stat st;
 		if (entry.GetStat(&st) != B_OK)
 			continue;
@@ -291,10 +309,14 @@ bool Grepper::GetNextName(char* path)
 			ExamineSubdir(entry);
 			continue;
 		}
+		// grep would wait for ever on a pipe or device met in a folder, and with it the
+		// window's Cancel; one the user selected by itself is searched as asked.
+		bool selected = fCurrentRef != refsTaken;
+		if (!selected && is_special_file(entry, st))
+			continue;
 		if (ExamineFile(entry, path))
 			return true;
 	}
-	return false;
 }
 
 bool Grepper::GetNextEntry(BEntry& entry)

@@ -175,7 +175,7 @@ void BLooper::EndLoop()
 bool BLooper::DispatchOne(std::unique_ptr<BMessage> message)
 {
 	Lock();
-	if (message->what == kQuitNow && message->fHasTargetToken && message->fTargetToken == Token()) {
+	if (message->fLooperQuit && message->fHasTargetToken && message->fTargetToken == Token()) {
 		fQuitting = true;
 		Unlock();
 		return false;
@@ -265,6 +265,7 @@ void BLooper::Quit()
 	bool spawned = fSpawned;
 	thread_id thread = fThread;
 	BMessage quit(kQuitNow);
+	quit.fLooperQuit = true;
 	(void)MessageDelivery::Post(fQueue, quit, Token(), false, nullptr, nullptr);
 	// The looper's thread needs the lock to reach the quit message.
 	lock->UnlockAll();

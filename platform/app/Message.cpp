@@ -52,6 +52,7 @@ BMessage& BMessage::operator=(const BMessage& other)
 	fReplied = other.fReplied;
 	fTargetToken = other.fTargetToken;
 	fHasTargetToken = other.fHasTargetToken;
+	fLooperQuit = other.fLooperQuit;
 	return *this;
 }
 

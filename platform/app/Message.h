@@ -183,4 +183,7 @@ private:
 	// Handler this message was aimed at by its sender (nullptr: the looper's preferred one).
 	uint32 fTargetToken = 0;
 	bool fHasTargetToken = false;
+	// Set only by BLooper::Quit on its own quit message; never flattened, so no message from
+	// outside the process can end a looper without QuitRequested.
+	bool fLooperQuit = false;
 };

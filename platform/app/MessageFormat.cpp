@@ -272,8 +272,11 @@ status_t MessageFormat::Read(const uint8* data, size_t size, BMessage* message, 
 		    !reader.Bytes(nameLength, &name) || !reader.U8(&fixedSize) || !reader.U32(&valueCount))
 			return B_BAD_DATA;
 		std::string_view nameView(reinterpret_cast<const char*>(name), nameLength);
-		if (field.type == B_ANY_TYPE || fixedSize > 1 || valueCount == 0 ||
-		    nameView.find('\0') != std::string_view::npos || !names.insert(nameView).second)
+		// An address only means something in the process that made it; from a byte stream it
+		// would hand a reader a pointer chosen by whoever wrote the bytes.
+		if (field.type == B_ANY_TYPE || field.type == B_POINTER_TYPE || fixedSize > 1 ||
+		    valueCount == 0 || nameView.find('\0') != std::string_view::npos ||
+		    !names.insert(nameView).second)
 			return B_BAD_DATA;
 		if (valueCount > reader.Left() / 4)
 			return B_BAD_DATA;

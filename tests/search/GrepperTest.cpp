@@ -337,6 +337,50 @@ TEST(GrepperTest, CancelWaitsForTheFileInHandAndStartsNoOther)
 	looper->Stop();
 }
 
+TEST(GrepperTest, PipesMetInAFolderAreSkippedAndASelectedOneIsSearched)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "needle\n");
+	ASSERT_EQ(mkfifo(tree.Path("files/pipe").c_str(), 0600), 0);
+	tree.MakeLink("files/pipe-link", "pipe");
+
+	// In a folder: a run that reached the pipe would wait for ever.
+	for (bool followLinks : {false, true}) {
+		SCOPED_TRACE(followLinks ? "links followed" : "links not followed");
+		Model model;
+		model.fTextOnly = false;
+		model.fRecurseLinks = followLinks;
+		set_folder_target(&model, tree.Path("files"));
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		EXPECT_EQ(searched_files(messages), std::vector<std::string>{tree.Path("files/a.txt")});
+		EXPECT_EQ(codes(messages).back(), MSG_SEARCH_FINISHED);
+	}
+
+	// Selected by itself, the pipe is searched, by a worker thread named and ranked as such.
+	Model model;
+	model.fTextOnly = false;
+	const std::string pipe = tree.Path("files/pipe");
+	set_selection_target(&model, {pipe});
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+	{
+		Grepper grepper("needle", &model);
+		EXPECT_EQ(grepper.Thread(), -1);
+		grepper.Start();
+		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, pipe));
+		thread_info info;
+		ASSERT_EQ(get_thread_info(grepper.Thread(), &info), B_OK);
+		EXPECT_STREQ(info.name, "GrepperThread");
+		EXPECT_EQ(info.priority, B_NORMAL_PRIORITY);
+		feed_fifo(pipe, "needle in a pipe\n");
+		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		EXPECT_EQ(result_texts(looper->Messages(), pipe),
+		          std::vector<std::string>{"1:needle in a pipe\n"});
+	}
+	looper->Stop();
+}
+
 TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 {
 	TempTree tree;

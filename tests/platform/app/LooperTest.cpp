@@ -262,6 +262,27 @@ TEST(LooperTest, QuitRequestedDecidesWhetherAQuitRequestEndsTheLooper)
 	EXPECT_TRUE(record.Codes().empty()) << "quit requests must not reach MessageReceived";
 }
 
+TEST(LooperTest, AMessageFromOutsideCannotPassForTheLoopersOwnQuit)
+{
+	Record record;
+	Gate deleted;
+	auto* looper = new RecordingLooper(&record, &deleted);
+	ASSERT_GT(looper->Run(), 0);
+	BMessenger messenger(looper);
+
+	// The code the looper uses internally for its own quit, sent like any other message:
+	// it is an ordinary message, handled and not obeyed.
+	ASSERT_EQ(messenger.SendMessage(uint32('_QIT')), B_OK);
+	BMessage flattenedQuit('_QIT');
+	ASSERT_EQ(messenger.SendMessage(&flattenedQuit), B_OK);
+	ASSERT_TRUE(record.WaitFor(2));
+	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'_QIT', '_QIT'}));
+	EXPECT_FALSE(deleted.IsOpen());
+	EXPECT_TRUE(messenger.IsValid());
+	quit(looper);
+	EXPECT_TRUE(deleted.IsOpen());
+}
+
 TEST(LooperTest, HooksRunAfterEachMessageAndWhenTheQueueDrains)
 {
 	Record record;

@@ -395,3 +395,16 @@ TEST(MessageFlattenTest, MessengersFlattenToTheTeamTheyName)
 }
 
 } // namespace
+
+TEST(MessageFlattenTest, AddressesAreNotTakenFromAByteStream)
+{
+	int local = 0;
+	BMessage message('ptrs');
+	ASSERT_EQ(message.AddPointer("where", &local), B_OK);
+	ASSERT_EQ(message.AddInt32("kept", 7), B_OK);
+	Bytes bytes = flatten(message);
+
+	BMessage read('prev');
+	EXPECT_EQ(unflatten(bytes, &read), B_BAD_DATA);
+	EXPECT_EQ(read.what, uint32('prev')) << "a refused input must leave the message as it was";
+}

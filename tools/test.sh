@@ -35,7 +35,8 @@ for flavour in $flavours; do
 		;;
 	thread)
 		tools/build.sh thread
-		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_suite build-thread
+		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+			run_suite build-thread
 		;;
 	fuzz)
 		tools/build.sh fuzz

@@ -378,6 +378,7 @@ void BListView::InsertFull(int32 fullIndex, BListItem* item)
 {
 	item->fOwner = this;
 	item->fSelected = false;
+	fSuperIndexValid = false;
 	RecordOp(display_op::RowsInsert{DisplayId(), fullIndex, {RowOf(item)}});
 	if (!fStaged.empty() && fullIndex == fStagedAt) {
 		fStaged.push_back(item);
@@ -421,6 +422,7 @@ std::vector<BListItem*> BListView::RemoveFull(int32 fullIndex, int32 count)
 		item->fShownIndex = -1;
 	}
 	fHintsValid = false;
+	fSuperIndexValid = false;
 	RecordOp(display_op::RowsRemove{DisplayId(), fullIndex, count});
 	ShownChanged();
 	if (hadSelection)
@@ -521,6 +523,27 @@ const std::vector<BListItem*>& BListView::FullList() const
 {
 	Materialize();
 	return fItems;
+}
+
+int32 BListView::SuperIndexOf(int32 fullIndex) const
+{
+	const std::vector<BListItem*>& rows = FullList();
+	if (fullIndex < 0 || fullIndex >= int32(rows.size()))
+		return -1;
+	if (!fSuperIndexValid) {
+		// The rows still open above the current one, innermost last.
+		std::vector<int32> open;
+		fSuperIndex.assign(rows.size(), -1);
+		for (int32 i = 0; i < int32(rows.size()); i++) {
+			uint32 level = rows[size_t(i)]->fLevel;
+			while (!open.empty() && rows[size_t(open.back())]->fLevel >= level)
+				open.pop_back();
+			fSuperIndex[size_t(i)] = open.empty() ? -1 : open.back();
+			open.push_back(i);
+		}
+		fSuperIndexValid = true;
+	}
+	return fSuperIndex[size_t(fullIndex)];
 }
 
 void BListView::ItemChanged(BListItem* item)

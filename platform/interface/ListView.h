@@ -104,6 +104,8 @@ protected:
 	void RecordRow(int32 fullIndex) const;
 	// The rows themselves (every row, in order).
 	const std::vector<BListItem*>& FullList() const;
+	// The full-list index of the row that the row at fullIndex sits under, or -1.
+	int32 SuperIndexOf(int32 fullIndex) const;
 
 private:
 	friend class BListItem;
@@ -131,6 +133,10 @@ private:
 	// While fShown is valid: rows appended at the end are displayed when their level is at most
 	// this (UINT32_MAX when nothing above the end is collapsed).
 	mutable uint32 fTailHideBelow = UINT32_MAX;
+	// For each row, the full-list index of the row it sits under (-1 at the top), rebuilt when
+	// the rows change so that walking up from many rows costs O(1) a step.
+	mutable std::vector<int32> fSuperIndex;
+	mutable bool fSuperIndexValid = false;
 	// Displayed indices of the selected rows, ascending, rebuilt when needed.
 	mutable std::vector<int32> fSelection;
 	mutable bool fSelectionValid = true;

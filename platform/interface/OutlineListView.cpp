@@ -94,12 +94,7 @@ BListItem* BOutlineListView::Superitem(const BListItem* item) const
 	int32 index = FullListIndexOf(item);
 	if (index < 0 || item->OutlineLevel() == 0)
 		return nullptr;
-	const std::vector<BListItem*>& rows = FullList();
-	for (int32 j = index - 1; j >= 0; j--) {
-		if (rows[size_t(j)]->OutlineLevel() < item->OutlineLevel())
-			return rows[size_t(j)];
-	}
-	return nullptr;
+	return FullListItemAt(SuperIndexOf(index));
 }
 
 int32 BOutlineListView::CountItemsUnder(const BListItem* item, bool oneLevelOnly) const

@@ -379,5 +379,19 @@ TEST(OutlineListViewCacheTest, DisplayedRowsStayRightThroughAnyMixOfChanges)
 		for (int32 n = 0; n < int32(selected.size()); n++)
 			ASSERT_EQ(list.CurrentSelection(n), selected[size_t(n)]);
 		ASSERT_EQ(list.CurrentSelection(int32(selected.size())), -1);
+		if (step % 50 != 0)
+			continue;
+		// Every row sits under the nearest row above it of a lower level.
+		for (int32 i = 0; i < list.FullListCountItems(); i++) {
+			BListItem* item = list.FullListItemAt(i);
+			BListItem* super = nullptr;
+			for (int32 j = i - 1; j >= 0 && item->OutlineLevel() > 0; j--) {
+				if (list.FullListItemAt(j)->OutlineLevel() < item->OutlineLevel()) {
+					super = list.FullListItemAt(j);
+					break;
+				}
+			}
+			ASSERT_EQ(list.Superitem(item), super) << "row " << i;
+		}
 	}
 }

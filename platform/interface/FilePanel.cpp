@@ -32,17 +32,8 @@ void BFilePanel::Show()
 		window = fShared->window;
 	}
 	if (window.IsValid()) {
-		// Already shown: bring it to the front.
-		if (window.LockTarget()) {
-			BLooper* looper = nullptr;
-			(void)window.Target(&looper);
-			if (auto* panelWindow = dynamic_cast<BWindow*>(looper)) {
-				panelWindow->Activate();
-				panelWindow->UpdateIfNeeded();
-			}
-			if (looper != nullptr)
-				looper->Unlock();
-		}
+		// Already shown: bring it to the front, without waiting for its lock.
+		(void)window.SendMessage(kFilePanelActivate);
 		return;
 	}
 	auto* panelWindow = new FilePanelWindow(fShared);

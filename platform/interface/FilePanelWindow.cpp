@@ -48,6 +48,10 @@ void FilePanelWindow::MessageReceived(BMessage* message)
 		Done(message);
 		return;
 	}
+	if (message->what == kFilePanelActivate) {
+		Activate();
+		return;
+	}
 	BWindow::MessageReceived(message);
 }
 

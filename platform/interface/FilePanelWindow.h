@@ -12,6 +12,9 @@
 #include "platform/interface/Window.h"
 #include "platform/storage/EntryRef.h"
 
+// Asks a shown panel's window to come to the front.
+constexpr uint32 kFilePanelActivate = four_char_code("_fpA");
+
 struct FilePanelShared {
 	std::mutex lock;
 	file_panel_mode mode = B_OPEN_PANEL;

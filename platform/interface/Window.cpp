@@ -148,6 +148,9 @@ void BWindow::Hide()
 
 void BWindow::Quit()
 {
+	// Another thread must hold the lock for what follows, as for any change of the window.
+	if (Thread() >= 0 && !IsLocked() && !Lock())
+		return;
 	if (!fClosed) {
 		fClosed = true;
 		if (fAnnounced) {
@@ -728,6 +731,9 @@ bool BWindow::HandleDisplayInput(BMessage* message)
 		return true;
 	case B_DISPLAY_FOCUS: {
 		BView* view = FindView(id_field(message, "view"));
+		// A text control's typing goes to its text view, as with MakeFocus.
+		if (auto* control = dynamic_cast<BTextControl*>(view))
+			view = control->TextView();
 		// The display already shows the focus there: no need to echo it back.
 		fFocus = view;
 		return true;

@@ -243,3 +243,14 @@ TEST(TextViewStyleTest, RunsEndAtTheEndOfAShorterText)
 	ASSERT_EQ(view.Runs().size(), 2u);
 	EXPECT_EQ(view.Runs()[1].offset, 16);
 }
+
+TEST_F(TextControlTest, FocusFromTheDisplayLandsInTheTextView)
+{
+	BMessage focus(B_DISPLAY_FOCUS);
+	focus.AddInt32("view", int32(fControl->DisplayId()));
+	ASSERT_EQ(BMessenger(fWindow).SendMessage(&focus), B_OK);
+	ASSERT_TRUE(drain(fWindow, *fRecord));
+	WindowLock lock(fWindow);
+	EXPECT_EQ(fWindow->CurrentFocus(), fControl->TextView());
+	EXPECT_TRUE(fControl->IsFocus());
+}

@@ -367,3 +367,15 @@ TEST_F(DisplayUpdateTest, SelectionReachesTheDisplayAsRangesOfTheFullList)
 	EXPECT_EQ(selections[0].ranges, (std::vector<std::pair<int32, int32>>{{0, 1}, {2, 2}}));
 	InWindow([&] { list->MakeEmptyAndDeleteItems(); });
 }
+
+TEST_F(WindowTest, QuitFromAnotherThreadTakesTheLockItself)
+{
+	AttachedConnection connection;
+	Show();
+	ASSERT_TRUE(connection->WaitForUpdates(1));
+	fWindow->Quit();
+	EXPECT_TRUE(fRecord->WaitForDeleted());
+	EXPECT_FALSE(ops_of<display_op::WindowClose>(connection->Ops()).empty());
+	fShown->Gone();
+	fWindow = nullptr;
+}

@@ -21,8 +21,9 @@
 // collapsed rows included), and travel in batches.
 //
 // DO: implement DisplayConnection in the display server and attach it with
-// set_display_connection before the first window is shown; return from Apply quickly (queue
-// the update and apply it later on the main thread).
+// set_display_connection at start-up (a window shown before that is described whole at its first
+// update after the attach); return from Apply quickly (queue the update and apply it later on
+// the main thread).
 // DO NOT: lock a window, or wait for one without a short bound, inside Apply or the queries;
 // call back into the views from Apply (post a message to the window instead).
 
@@ -375,6 +376,8 @@ public:
 // windows work as state objects only. Any thread.
 void set_display_connection(std::shared_ptr<DisplayConnection> connection);
 std::shared_ptr<DisplayConnection> display_connection();
+// Whether a connection is attached, without taking a lock (windows record nothing without one).
+bool display_connection_attached();
 
 // A new id for a window, view, menu or item.
 display_id next_display_id();

@@ -125,9 +125,9 @@ thread_id BWindow::ShowAndStart()
 	assert(IsLockedByCaller());
 	fShowLevel--;
 	if (fShowLevel == 0) {
-		if (!fAnnounced)
-			AnnounceAll();
-		RecordOp(display_op::WindowShow{fId});
+		// The first time, Flush describes the whole window, shown.
+		if (fAnnounced)
+			RecordOp(display_op::WindowShow{fId});
 		Flush();
 	}
 	if (Thread() >= 0)
@@ -551,6 +551,12 @@ void BWindow::DescribeWindow(display_op::WindowCreate* create) const
 
 void BWindow::Flush()
 {
+	// A shown window the display has not heard of yet (none was attached until now) is
+	// described whole; until then nothing is recorded at all.
+	if (!fAnnounced && !fClosed && fShowLevel <= 0 && display_connection_attached()) {
+		AnnounceAll();
+		RecordOp(display_op::WindowShow{fId});
+	}
 	std::vector<BView*> calls;
 	calls.swap(fFlushCalls);
 	for (BView* view : calls)

@@ -379,3 +379,25 @@ TEST_F(WindowTest, QuitFromAnotherThreadTakesTheLockItself)
 	fShown->Gone();
 	fWindow = nullptr;
 }
+
+TEST_F(WindowTest, ADisplayAttachedLateGetsTheWholeWindowAtItsNextUpdate)
+{
+	auto* button = new BButton(BRect(0, 0, 80, 24), "Button", "Search", nullptr);
+	fWindow->AddChild(button);
+	Show();
+	InWindow([&] { button->SetLabel("Cancel"); });
+	AttachedConnection connection;
+	EXPECT_EQ(connection->CountUpdates(), 0);
+	InWindow([&] { fWindow->SetTitle("Later"); });
+	ASSERT_EQ(connection->CountUpdates(), 1);
+	std::vector<DisplayOp> ops = connection->Ops();
+	auto creates = ops_of<display_op::WindowCreate>(ops);
+	ASSERT_EQ(creates.size(), 1u);
+	EXPECT_EQ(creates[0].title, "Later");
+	auto views = ops_of<display_op::ViewCreate>(ops);
+	ASSERT_EQ(views.size(), 1u);
+	EXPECT_EQ(views[0].state.label, "Cancel");
+	EXPECT_EQ(ops_of<display_op::WindowShow>(ops).size(), 1u);
+	// Nothing of what happened before the attach comes on its own.
+	EXPECT_TRUE(ops_of<display_op::ViewLabel>(ops).empty());
+}

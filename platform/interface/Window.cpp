@@ -731,10 +731,17 @@ bool BWindow::HandleDisplayInput(BMessage* message)
 		(void)HandleShortcut(uint32(key), uint32(modifiers));
 		return true;
 	}
-	case B_DISPLAY_ENTER:
+	case B_DISPLAY_ENTER: {
+		// A text field with a message of its own is invoked first; then the default button.
+		BTextControl* field = nullptr;
+		if (fFocus != nullptr)
+			field = dynamic_cast<BTextControl*>(fFocus->Parent());
+		if (field != nullptr && field->Message() != nullptr && field->IsEnabled())
+			(void)field->Invoke();
 		if (fDefaultButton != nullptr && fDefaultButton->IsEnabled())
 			(void)fDefaultButton->Invoke();
 		return true;
+	}
 	case B_DISPLAY_FOCUS: {
 		BView* view = FindView(id_field(message, "view"));
 		// A text control's typing goes to its text view, as with MakeFocus.

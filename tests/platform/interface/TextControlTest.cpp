@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/interface/Button.h"
 #include "platform/interface/TextControl.h"
 #include "tests/platform/interface/InterfaceTestSupport.h"
 
@@ -253,4 +254,32 @@ TEST_F(TextControlTest, FocusFromTheDisplayLandsInTheTextView)
 	WindowLock lock(fWindow);
 	EXPECT_EQ(fWindow->CurrentFocus(), fControl->TextView());
 	EXPECT_TRUE(fControl->IsFocus());
+}
+
+TEST_F(TextControlTest, EnterInvokesAFieldWithAMessageAndThenTheDefaultButton)
+{
+	struct Case {
+		bool fieldMessage;
+		std::vector<uint32> expected;
+	};
+	const Case cases[] = {{false, {1000}}, {true, {1001, 1000}}};
+	{
+		WindowLock lock(fWindow);
+		auto* button = new BButton(BRect(0, 30, 80, 54), "Button", "Search", new BMessage(1000));
+		fWindow->AddChild(button);
+		button->MakeDefault(true);
+		fControl->MakeFocus(true);
+	}
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fieldMessage);
+		{
+			WindowLock lock(fWindow);
+			(void)fControl->SetMessage(c.fieldMessage ? new BMessage(1001) : nullptr);
+			std::lock_guard<std::mutex> guard(fRecord->lock);
+			fRecord->messages.clear();
+		}
+		ASSERT_EQ(BMessenger(fWindow).SendMessage(B_DISPLAY_ENTER), B_OK);
+		ASSERT_TRUE(drain(fWindow, *fRecord));
+		EXPECT_EQ(fRecord->Codes(), c.expected);
+	}
 }

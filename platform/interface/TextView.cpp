@@ -196,6 +196,17 @@ void BTextView::GetFontAndColor(int32 offset, BFont* font, rgb_color* color) con
 		*color = found->color;
 }
 
+void BTextView::SetFont(const BFont* font, uint32 mask)
+{
+	BView::SetFont(font, mask);
+	if (font == nullptr)
+		return;
+	for (TextRun& run : fRuns)
+		run.font.Apply(*font, mask);
+	NormalizeRuns();
+	RecordOp(display_op::TextStyle{OpTarget(), fStylable, fRuns});
+}
+
 void BTextView::SetModificationMessage(BMessage* message)
 {
 	fModificationMessage.reset(message);

@@ -57,6 +57,9 @@ public:
 	// Applies text that the user typed (input from the display): enforces the byte limit.
 	void ApplyTypedText(const char* text, int32 selectionStart = -1, int32 selectionEnd = -1);
 
+	// Also applies the font's attributes that mask names to all of the text.
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
+
 	ViewKind Kind() const override { return ViewKind::TextView; }
 	void DescribeState(ViewState* state) const override;
 

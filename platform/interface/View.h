@@ -54,12 +54,10 @@ public:
 	virtual bool IsFocus() const;
 
 	void GetFont(BFont* font) const;
-	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
 
 	// Asks the display to redraw the view.
 	void Invalidate();
-
-	bool IsHidden() const { return fHidden; }
 
 	// Hooks.
 	virtual void AttachedToWindow() {}
@@ -123,6 +121,5 @@ private:
 	BView* fParent = nullptr;
 	BWindow* fWindow = nullptr;
 	std::vector<BView*> fChildren;
-	bool fHidden = false;
 	bool fEmbedded = false;
 };

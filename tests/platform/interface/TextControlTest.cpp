@@ -283,3 +283,25 @@ TEST_F(TextControlTest, EnterInvokesAFieldWithAMessageAndThenTheDefaultButton)
 		EXPECT_EQ(fRecord->Codes(), c.expected);
 	}
 }
+
+TEST(TextViewStyleTest, SetFontAppliesToTheWholeTextKeepingOtherAttributes)
+{
+	BTextView view(BRect(0, 0, 200, 50), "text", BRect(0, 0, 200, 50), B_FOLLOW_ALL_SIDES);
+	view.SetText("bold then plain");
+	view.SetStylable(true);
+	BFont bold;
+	bold.SetFace(B_BOLD_FACE);
+	view.SetFontAndColor(0, 4, &bold, B_FONT_FACE);
+	BFont large;
+	large.SetSize(20);
+	view.SetFont(&large, B_FONT_SIZE);
+	BFont at;
+	view.GetFontAndColor(0, &at);
+	EXPECT_FLOAT_EQ(at.Size(), 20);
+	EXPECT_EQ(at.Face(), B_BOLD_FACE);
+	view.GetFontAndColor(10, &at);
+	EXPECT_FLOAT_EQ(at.Size(), 20);
+	EXPECT_EQ(at.Face(), B_REGULAR_FACE);
+	view.GetFont(&at);
+	EXPECT_FLOAT_EQ(at.Size(), 20);
+}

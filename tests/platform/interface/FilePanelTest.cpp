@@ -81,14 +81,14 @@ protected:
 	std::string fFolder;
 };
 
-int32 count_windows()
+// Loopers of the process. A looper being deleted is still listed for a moment, so only the
+// count is read, never the loopers themselves.
+int32 count_loopers()
 {
-	int32 windows = 0;
 	BLooper::LockLooperList();
-	for (int32 i = 0; i < BLooper::CountLoopers(); i++)
-		windows += BLooper::LooperAt(i)->IsWindowLooper() ? 1 : 0;
+	int32 count = BLooper::CountLoopers();
 	BLooper::UnlockLooperList();
-	return windows;
+	return count;
 }
 
 } // namespace
@@ -97,10 +97,12 @@ TEST_F(FilePanelTest, AChoicePostsTheRefsThenCancelAndClosesThePanel)
 {
 	std::unique_ptr<BFilePanel> panel =
 	    MakePanel(B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true);
-	int32 before = count_windows();
+	int32 before = count_loopers();
 	panel->Show();
 	EXPECT_TRUE(panel->IsShowing());
-	EXPECT_EQ(count_windows(), before + 1);
+	EXPECT_EQ(count_loopers(), before + 1);
+	ASSERT_NE(panel->Window(), nullptr);
+	EXPECT_TRUE(panel->Window()->IsWindowLooper());
 	Finish(*panel, {fFolder + "/a.txt", fFolder + "/sub", fFolder + "/link"}, fFolder + "/sub");
 	EXPECT_EQ(fRecord->Codes(), (std::vector<uint32>{kRefsReceived, B_CANCEL}));
 	EXPECT_EQ(ChosenPaths(),
@@ -109,9 +111,9 @@ TEST_F(FilePanelTest, AChoicePostsTheRefsThenCancelAndClosesThePanel)
 	entry_ref directory;
 	panel->GetPanelDirectory(&directory);
 	EXPECT_STREQ(BPath(&directory).Path(), (fFolder + "/sub").c_str());
-	for (int32 i = 0; i < 20000 && count_windows() > before; i++)
+	for (int32 i = 0; i < 20000 && count_loopers() > before; i++)
 		snooze(1000);
-	EXPECT_EQ(count_windows(), before);
+	EXPECT_EQ(count_loopers(), before);
 }
 
 TEST_F(FilePanelTest, ACancelPostsOnlyCancel)

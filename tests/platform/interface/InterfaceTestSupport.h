@@ -178,7 +178,14 @@ inline bool drain(BWindow* window, Record& record)
 	int32 before = record.Count(kSync);
 	if (messenger.SendMessage(kSync) != B_OK || !record.WaitFor(kSync, before + 1))
 		return false;
-	return messenger.SendMessage(kSync) == B_OK && record.WaitFor(kSync, before + 2);
+	if (messenger.SendMessage(kSync) != B_OK || !record.WaitFor(kSync, before + 2))
+		return false;
+	// The window holds its lock until it has finished the message, its display update
+	// included; once the lock is free, that has happened.
+	if (window->LockWithTimeout(20000000) != B_OK)
+		return false;
+	window->Unlock();
+	return true;
 }
 
 // Holds a window's lock for a scope, with a bound so that a test cannot hang.

@@ -141,11 +141,15 @@ TEST(WindowThreadsTest, OpeningAndClosingManyWindowsFromSeveralThreads)
 		threads.emplace_back(worker, t);
 	for (std::thread& thread : threads)
 		thread.join();
-	// Every window has gone from the process's loopers.
-	int32 windows = 0;
-	BLooper::LockLooperList();
-	for (int32 i = 0; i < BLooper::CountLoopers(); i++)
-		windows += BLooper::LooperAt(i)->IsWindowLooper() ? 1 : 0;
-	BLooper::UnlockLooperList();
+	// Every window has gone from the process's loopers (a looper being deleted stays listed
+	// for a moment, so only the count is read).
+	int32 windows = -1;
+	for (int32 i = 0; i < 20000 && windows != 0; i++) {
+		BLooper::LockLooperList();
+		windows = BLooper::CountLoopers();
+		BLooper::UnlockLooperList();
+		if (windows != 0)
+			snooze(1000);
+	}
 	EXPECT_EQ(windows, 0);
 }

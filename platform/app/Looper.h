@@ -8,6 +8,7 @@
 // DO NOT: wait for a looper's lock from the main thread without a timeout (see
 // doc/threading.md); delete a running looper (call Quit with it locked).
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,9 @@ public:
 	// Messages waiting in the queue (for tests and diagnostics).
 	int32 CountQueuedMessages() const;
 
-	// Windows override this so that the application can count them among its loopers.
-	virtual bool IsWindowLooper() const { return false; }
+	// Whether the application counts this looper among its windows. A flag rather than a
+	// virtual call, since the count may run while a window is being destroyed in its thread.
+	bool IsWindowLooper() const { return fIsWindowLooper.load(std::memory_order_acquire); }
 
 	// Every looper of the process, for BApplication's window count; hold the list lock
 	// (LockLooperList/UnlockLooperList) around a walk.
@@ -86,6 +88,8 @@ protected:
 	virtual void DispatchFinished() {}
 	// Called in the looper's thread each time the queue has been drained.
 	virtual void QueueDrained() {}
+	// Windows (alerts and file panels too) call this in their constructor.
+	void SetIsWindowLooper() { fIsWindowLooper.store(true, std::memory_order_release); }
 
 private:
 	static status_t ThreadEntry(void* data);
@@ -101,6 +105,7 @@ private:
 	BHandler* fPreferred = nullptr;
 	BMessage* fCurrentMessage = nullptr;
 	thread_id fThread = -1;
+	std::atomic<bool> fIsWindowLooper{false};
 	int32 fPriority;
 	// Set by Run: the thread was spawned for this looper, which deletes it when it quits.
 	bool fSpawned = false;

@@ -96,6 +96,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     : BLooper(title), fId(next_display_id()), fTitle(title), fType(type), fFlags(flags),
       fFrame(frame)
 {
+	SetIsWindowLooper();
 }
 
 BWindow::~BWindow()

@@ -91,7 +91,6 @@ public:
 	void MessageReceived(BMessage* message) override;
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
 	                           const char* property) override;
-	bool IsWindowLooper() const override { return true; }
 
 	display_id DisplayId() const { return fId; }
 	// True once the display has been told about the window (after the first Show).

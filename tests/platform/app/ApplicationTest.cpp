@@ -34,9 +34,8 @@ public:
 	TestWindow(const char* name, Journal* journal, bool lockAppInQuit = false)
 	    : BLooper(name), fJournal(journal), fLockAppInQuit(lockAppInQuit)
 	{
+		SetIsWindowLooper();
 	}
-
-	bool IsWindowLooper() const override { return true; }
 
 	bool QuitRequested() override
 	{

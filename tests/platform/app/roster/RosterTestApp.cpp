@@ -38,8 +38,7 @@ void log_line(const std::string& text)
 // A looper that counts as a window and answers "Title" for scripting.
 class TestWindow : public BLooper {
 public:
-	explicit TestWindow(const char* title) : BLooper(title) {}
-	bool IsWindowLooper() const override { return true; }
+	explicit TestWindow(const char* title) : BLooper(title) { SetIsWindowLooper(); }
 
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
 	                           const char* property) override

@@ -10,44 +10,57 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-// A posted task. Qt keeps posted events of one receiver in posting order, which keeps the
-// order of window updates.
-class TaskEvent : public QEvent {
-public:
-	static QEvent::Type EventType()
-	{
-		static const int type = QEvent::registerEventType();
-		return static_cast<QEvent::Type>(type);
-	}
+std::mutex sLock;
+// The tasks, in posting order. They pass through our own lock (not through Qt's event queue),
+// so that every hand-over from another thread is plain to see for the thread sanitizer too.
+std::deque<std::function<void()>> sTasks;
+bool sWakePosted = false;
+class Dispatcher;
+Dispatcher* sDispatcher = nullptr;
+std::atomic<bool> sHasMainThread{false};
+std::thread::id sMainThread;
 
-	explicit TaskEvent(std::function<void()> task) : QEvent(EventType()), fTask(std::move(task)) {}
-	void Run() { fTask(); }
+QEvent::Type wake_event_type()
+{
+	static const int type = QEvent::registerEventType();
+	return static_cast<QEvent::Type>(type);
+}
 
-private:
-	std::function<void()> fTask;
-};
-
+// Receives one wake-up event per batch of tasks and runs the tasks one by one. Taking them one
+// at a time keeps the order even if a task turns the event loop itself.
 class Dispatcher : public QObject {
 public:
 	bool event(QEvent* event) override
 	{
-		if (event->type() != TaskEvent::EventType())
+		{
+			// Pairs with the poster's lock, under which the event was made.
+			std::lock_guard<std::mutex> guard(sLock);
+		}
+		if (event->type() != wake_event_type())
 			return QObject::event(event);
-		static_cast<TaskEvent*>(event)->Run();
+		for (;;) {
+			std::function<void()> task;
+			{
+				std::lock_guard<std::mutex> guard(sLock);
+				if (sTasks.empty()) {
+					sWakePosted = false;
+					break;
+				}
+				task = std::move(sTasks.front());
+				sTasks.pop_front();
+			}
+			task();
+		}
 		return true;
 	}
 };
-
-std::mutex sLock;
-Dispatcher* sDispatcher = nullptr;
-std::atomic<bool> sHasMainThread{false};
-std::thread::id sMainThread;
 
 struct CallState {
 	std::mutex lock;
@@ -70,12 +83,15 @@ void MainThread::Release()
 {
 	AssertCurrent("MainThread::Release");
 	Dispatcher* dispatcher;
+	std::deque<std::function<void()>> dropped;
 	{
 		std::lock_guard<std::mutex> guard(sLock);
 		dispatcher = sDispatcher;
 		sDispatcher = nullptr;
+		dropped.swap(sTasks);
+		sWakePosted = false;
 	}
-	// Deleting the receiver discards the tasks still queued for it.
+	// Deleting the receiver discards its wake-up event; the tasks go without running.
 	delete dispatcher;
 }
 
@@ -110,8 +126,12 @@ status_t MainThread::Post(std::function<void()> task)
 	std::lock_guard<std::mutex> guard(sLock);
 	if (sDispatcher == nullptr)
 		return B_NO_INIT;
-	// postEvent is thread-safe; holding sLock keeps the receiver alive meanwhile.
-	QCoreApplication::postEvent(sDispatcher, new TaskEvent(std::move(task)));
+	sTasks.push_back(std::move(task));
+	if (!sWakePosted) {
+		sWakePosted = true;
+		// postEvent is thread-safe; holding sLock keeps the receiver alive meanwhile.
+		QCoreApplication::postEvent(sDispatcher, new QEvent(wake_event_type()));
+	}
 	return B_OK;
 }
 

@@ -273,6 +273,11 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 		return list != nullptr;
 	}));
 
+	// The measure is of the rows; the scroll bars (painted by Qt with a thread pool of its own
+	// that the thread sanitizer cannot follow) stay out of it. Scrolling works all the same.
+	list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
 	QElapsedTimer timer;
 	timer.start();
 	// As a search adds its results: one file row and its lines per message.

@@ -60,20 +60,20 @@ BMessage::~BMessage() = default;
 
 status_t BMessage::MakeEmpty()
 {
-	fFields.clear();
+	fFields.reset();
 	fCurrentSpecifier = -1;
 	return B_OK;
 }
 
 bool BMessage::IsEmpty() const
 {
-	return fFields.empty();
+	return Fields().empty();
 }
 
 int32 BMessage::CountNames(type_code type) const
 {
 	int32 count = 0;
-	for (const Field& field : fFields) {
+	for (const Field& field : Fields()) {
 		if (type == B_ANY_TYPE || field.type == type)
 			count++;
 	}
@@ -84,15 +84,31 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
-	for (const Field& field : fFields) {
+	for (const Field& field : Fields()) {
 		if (field.name == name)
 			return &field;
 	}
 	return nullptr;
 }
 
+const std::vector<BMessage::Field>& BMessage::Fields() const
+{
+	static const std::vector<Field> kNoFields;
+	return fFields ? *fFields : kNoFields;
+}
+
+std::vector<BMessage::Field>& BMessage::MutableFields()
+{
+	if (!fFields)
+		fFields = std::make_shared<std::vector<Field>>();
+	else if (fFields.use_count() > 1)
+		fFields = std::make_shared<std::vector<Field>>(*fFields);
+	return *fFields;
+}
+
 BMessage::Field* BMessage::FindField(const char* name)
 {
+	(void)MutableFields();
 	return const_cast<Field*>(static_cast<const BMessage*>(this)->FindField(name));
 }
 
@@ -135,7 +151,7 @@ status_t BMessage::GetInfo(type_code type, int32 index, const char** nameFound,
 	if (index < 0)
 		return B_BAD_INDEX;
 	int32 seen = 0;
-	for (const Field& field : fFields) {
+	for (const Field& field : Fields()) {
 		if (type != B_ANY_TYPE && field.type != type)
 			continue;
 		if (seen++ != index)
@@ -190,7 +206,7 @@ status_t BMessage::AddValue(const char* name, type_code type, bool isFixedSize, 
 	added.type = type;
 	added.fixedSize = isFixedSize;
 	added.values.push_back(std::move(value));
-	fFields.push_back(std::move(added));
+	MutableFields().push_back(std::move(added));
 	return B_OK;
 }
 
@@ -307,7 +323,10 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 	if (status != B_OK)
 		return status;
 	if (value->message != nullptr && value->bytes.empty()) {
-		// Made on demand and kept with the value, so the pointer stays valid like any other.
+		// Made on demand and kept with the value, so the pointer stays valid like any other;
+		// copies share their fields, so the fields become this message's own first.
+		(void)const_cast<BMessage*>(this)->MutableFields();
+		(void)FindValue(name, type, index, &value);
 		auto& bytes = const_cast<std::vector<uint8>&>(value->bytes);
 		bytes.resize(MessageFormat::FlattenedSize(*value->message));
 		MessageFormat::Write(*value->message, bytes.data());
@@ -626,10 +645,13 @@ status_t BMessage::RemoveName(const char* name)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	for (auto it = fFields.begin(); it != fFields.end(); ++it) {
+	if (FindField(name) == nullptr)
+		return B_NAME_NOT_FOUND;
+	std::vector<Field>& fields = MutableFields();
+	for (auto it = fields.begin(); it != fields.end(); ++it) {
 		if (it->name != name)
 			continue;
-		fFields.erase(it);
+		fields.erase(it);
 		if (strcmp(name, kSpecifiersField) == 0)
 			fCurrentSpecifier = -1;
 		return B_OK;
@@ -852,7 +874,7 @@ status_t BMessage::Unflatten(BDataIO* stream)
 std::string BMessage::ToString() const
 {
 	std::string text = "BMessage('" + type_name(what) + "') {\n";
-	for (const Field& field : fFields) {
+	for (const Field& field : Fields()) {
 		for (size_t i = 0; i < field.values.size(); i++) {
 			const Value& value = field.values[i];
 			char line[128];

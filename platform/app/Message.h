@@ -167,11 +167,16 @@ private:
 	struct Value;
 
 	const Field* FindField(const char* name) const;
+	// Finds a field to change; the fields are first made this message's own.
 	Field* FindField(const char* name);
+	const std::vector<Field>& Fields() const;
+	std::vector<Field>& MutableFields();
 	status_t FindValue(const char* name, type_code type, int32 index, const Value** value) const;
 	status_t AddValue(const char* name, type_code type, bool isFixedSize, Value&& value);
 
-	std::vector<Field> fFields;
+	// Shared between copies until one of them changes (posting a large report copies nothing).
+	// Each message object is used by one thread at a time, so a count of one means ours alone.
+	std::shared_ptr<std::vector<Field>> fFields;
 	int32 fCurrentSpecifier = -1;
 	// Where a reply goes and what the sender waits for; shared with the sender's copy.
 	std::shared_ptr<ReplyTarget> fReplyTarget;

@@ -164,7 +164,7 @@ size_t MessageFormat::ValueSize(type_code type, const BMessage::Value& value)
 size_t MessageFormat::FlattenedSize(const BMessage& message)
 {
 	size_t size = kHeaderSize;
-	for (const BMessage::Field& field : message.fFields) {
+	for (const BMessage::Field& field : message.Fields()) {
 		size += 4 + 4 + field.name.size() + 1 + 4;
 		for (const BMessage::Value& value : field.values)
 			size += 4 + ValueSize(field.type, value);
@@ -181,8 +181,8 @@ void MessageFormat::Write(const BMessage& message, uint8* out)
 	writer.U32(message.what);
 	writer.U32(uint32(message.fCurrentSpecifier));
 	writer.U32(message.fIsReply ? kFlagReply : 0);
-	writer.U32(uint32(message.fFields.size()));
-	for (const BMessage::Field& field : message.fFields) {
+	writer.U32(uint32(message.Fields().size()));
+	for (const BMessage::Field& field : message.Fields()) {
 		writer.U32(field.type);
 		writer.U32(uint32(field.name.size()));
 		writer.Bytes(field.name.data(), field.name.size());
@@ -323,7 +323,7 @@ status_t MessageFormat::Read(const uint8* data, size_t size, BMessage* message, 
 	}
 
 	message->what = what;
-	message->fFields = std::move(fields);
+	message->fFields = std::make_shared<std::vector<BMessage::Field>>(std::move(fields));
 	message->fCurrentSpecifier = currentSpecifier;
 	message->fIsReply = (flags & kFlagReply) != 0;
 	*used = total;

@@ -7,13 +7,24 @@ set -eu
 program="$(realpath "$1")"
 output="$2"
 
-# A display of its own, so that no other window on a shared display is found or typed into.
-if [ -z "${RUMMIXFINDER_SCREENSHOT_XVFB:-}" ]; then
-	RUMMIXFINDER_SCREENSHOT_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x700x24" "$0" "$@"
-fi
-
 root="$(mktemp -d)"
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$root"' EXIT
+pid=""
+xvfb=""
+trap 'kill $pid $xvfb 2>/dev/null || true; rm -rf "$root"' EXIT
+
+# A display of its own, so that no other window on a shared display is found or typed into.
+# Xvfb picks a free display number itself and tells it, so parallel runs never collide.
+exec 3>"$root/display"
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 1 100); do
+	[ -s "$root/display" ] && break
+	sleep 0.1
+done
+[ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n 1 "$root/display")"
+export DISPLAY
 mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/src" "$root/tree/notes"
 chmod 700 "$root/run"
 printf 'int main()\n{\n\treturn needle(42);\n}\n' >"$root/tree/src/main.c"

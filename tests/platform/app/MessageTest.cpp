@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -386,3 +388,59 @@ TEST(MessageTest, RepliesNeedSomeoneToReplyTo)
 }
 
 } // namespace
+
+TEST(MessageTest, CopiesStayIndependentWhateverChangesEither)
+{
+	BMessage original('orig');
+	original.AddString("text", "one");
+	original.AddInt32("n", 1);
+	BMessage nested('nest');
+	nested.AddString("inner", "x");
+	original.AddMessage("sub", &nested);
+
+	// Every kind of change, made to the copy and then to the original, leaves the other alone.
+	struct Change {
+		const char* what;
+		std::function<void(BMessage&)> apply;
+	} changes[] = {
+	    {"add", [](BMessage& m) { m.AddString("text", "two"); }},
+	    {"replace", [](BMessage& m) { m.ReplaceInt32("n", 2); }},
+	    {"remove data", [](BMessage& m) { m.RemoveData("text", 0); }},
+	    {"remove name", [](BMessage& m) { m.RemoveName("n"); }},
+	    {"make empty", [](BMessage& m) { m.MakeEmpty(); }},
+	    {"unflatten", [](BMessage& m) {
+		     BMessage other('othr');
+		     other.AddBool("b", true);
+		     ssize_t size = other.FlattenedSize();
+		     std::vector<char> bytes(static_cast<size_t>(size));
+		     ASSERT_EQ(other.Flatten(bytes.data(), size), B_OK);
+		     ASSERT_EQ(m.Unflatten(bytes.data(), size), B_OK);
+	     }},
+	};
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.what);
+		for (bool changeCopy : {true, false}) {
+			BMessage first = original;
+			BMessage second = first;
+			BMessage& changed = changeCopy ? second : first;
+			BMessage& kept = changeCopy ? first : second;
+			change.apply(changed);
+			const char* text = nullptr;
+			int32 n = 0;
+			EXPECT_EQ(kept.FindString("text", &text), B_OK);
+			EXPECT_STREQ(text, "one");
+			EXPECT_FALSE(kept.HasString("text", 1));
+			EXPECT_EQ(kept.FindInt32("n", &n), B_OK);
+			EXPECT_EQ(n, 1);
+			EXPECT_TRUE(kept.HasMessage("sub"));
+		}
+	}
+
+	// Reading a nested message's bytes from a copy leaves the original's readable too.
+	BMessage copy = original;
+	const void* data = nullptr;
+	ssize_t size = 0;
+	EXPECT_EQ(copy.FindData("sub", B_MESSAGE_TYPE, &data, &size), B_OK);
+	EXPECT_GT(size, 0);
+	EXPECT_EQ(original.FindData("sub", B_MESSAGE_TYPE, &data, &size), B_OK);
+}

@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -408,7 +408,8 @@ TEST(MessageTest, CopiesStayIndependentWhateverChangesEither)
 	    {"remove data", [](BMessage& m) { m.RemoveData("text", 0); }},
 	    {"remove name", [](BMessage& m) { m.RemoveName("n"); }},
 	    {"make empty", [](BMessage& m) { m.MakeEmpty(); }},
-	    {"unflatten", [](BMessage& m) {
+	    {"unflatten",
+	     [](BMessage& m) {
 		     BMessage other('othr');
 		     other.AddBool("b", true);
 		     ssize_t size = other.FlattenedSize();

@@ -2,11 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/server/MainThread.h"
@@ -22,6 +26,11 @@ FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& tit
 	if (fFolders) {
 		setFileMode(QFileDialog::Directory);
 		setOption(QFileDialog::ShowDirsOnly, false);
+		// The folder mode's own words ("Directory", "Choose") would say folders only.
+		setNameFilter(QStringLiteral("Files and folders (*)"));
+		setLabelText(QFileDialog::FileName, QStringLiteral("Name:"));
+		setLabelText(QFileDialog::FileType, QStringLiteral("Show:"));
+		setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
 	} else {
 		setFileMode(fMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
 	}
@@ -31,12 +40,42 @@ FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& tit
 		if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name)))
 			view->setSelectionMode(mode);
 	}
+	if (fFolders)
+		KeepOpenEnabled();
 	const QString start = QString::fromUtf8(state.directory.String());
 	setDirectory(start.isEmpty() || !QFileInfo(start).isDir() ? QDir::homePath() : start);
 	setModal(false);
 }
 
 FilePanelDialog::~FilePanelDialog() = default;
+
+QPushButton* FilePanelDialog::OpenButton() const
+{
+	auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+	return box != nullptr ? box->button(QDialogButtonBox::Open) : nullptr;
+}
+
+void FilePanelDialog::KeepOpenEnabled()
+{
+	// In its folder mode the dialog disables Open while only files are selected; here files
+	// may be chosen alone too (and nothing selected opens the folder shown).
+	QPushButton* open = OpenButton();
+	if (open == nullptr)
+		return;
+	open->installEventFilter(this);
+}
+
+bool FilePanelDialog::eventFilter(QObject* watched, QEvent* event)
+{
+	if (event->type() == QEvent::EnabledChange && watched == OpenButton() &&
+	    !OpenButton()->isEnabled()) {
+		QTimer::singleShot(0, this, [this] {
+			if (QPushButton* open = OpenButton())
+				open->setEnabled(true);
+		});
+	}
+	return QFileDialog::eventFilter(watched, event);
+}
 
 QStringList FilePanelDialog::SelectedInView() const
 {

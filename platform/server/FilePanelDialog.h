@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+class QPushButton;
+
 #include "platform/interface/DisplayConnection.h"
 
 class FilePanelDialog : public QFileDialog {
@@ -20,9 +22,15 @@ public:
 	void ChooseForTesting(const QStringList& paths);
 
 	void accept() override;
+	// The button that chooses; enabled whatever is selected.
+	QPushButton* OpenButton() const;
+
+protected:
+	bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
 	QStringList SelectedInView() const;
+	void KeepOpenEnabled();
 
 	bool fFolders;
 	bool fMultiple;

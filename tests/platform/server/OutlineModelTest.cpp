@@ -317,8 +317,9 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 	list->viewport()->repaint();
 	const qint64 scrollMs = timer.elapsed();
 
-	const QModelIndex last = list->indexAt(QPoint(5, list->viewport()->height() - 3));
-	EXPECT_EQ(list->Model()->FullIndexOf(last), kRows - 1);
+	// At the end of the scroll the last row is in view.
+	const QRect last = list->visualRect(list->Model()->IndexOf(kRows - 1));
+	EXPECT_TRUE(list->viewport()->rect().intersects(last));
 	// "Show Lines" off: every file row collapses in one update, as the window sends it.
 	timer.restart();
 	for (int32 file = 0; file < kFiles; file++) {

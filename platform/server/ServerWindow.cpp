@@ -312,6 +312,8 @@ void ServerWindow::Apply(DisplayOp& op)
 			    SetValue(o.view, o.value);
 		    } else if constexpr (std::is_same_v<T, op::ViewEnabled>) {
 			    SetEnabled(o.view, o.enabled);
+		    } else if constexpr (std::is_same_v<T, op::ViewBorder>) {
+			    SetBorder(o.view, o.border);
 		    } else if constexpr (std::is_same_v<T, op::ViewFont>) {
 			    SetViewFont(o.view, o.font);
 		    } else if constexpr (std::is_same_v<T, op::ViewInvalidate>) {
@@ -427,6 +429,7 @@ void ServerWindow::CreateView(const ViewState& state, int32 index)
 	entry.resizingMode = state.resizingMode;
 	entry.scrollTarget = state.scrollTarget;
 	entry.maxBytes = state.maxBytes;
+	entry.border = state.border;
 
 	QWidget* widget = nullptr;
 	switch (state.kind) {
@@ -498,8 +501,9 @@ void ServerWindow::CreateView(const ViewState& state, int32 index)
 		break;
 	}
 	case ViewKind::ScrollView: {
+		// The border is drawn by the list inside, which fills the scroll view.
 		auto* frame = new QFrame(parent);
-		frame->setFrameShape(state.border == B_NO_BORDER ? QFrame::NoFrame : QFrame::StyledPanel);
+		frame->setFrameShape(QFrame::NoFrame);
 		widget = frame;
 		break;
 	}
@@ -639,11 +643,9 @@ void ServerWindow::PlaceWidget(ViewEntry& entry)
 	if (parent != fViews.end() && parent->second.kind == ViewKind::ScrollView &&
 	    parent->second.scrollTarget == entry.id && parent->second.widget != nullptr) {
 		rect = parent->second.widget->contentsRect();
-		if (auto* list = qobject_cast<QFrame*>(entry.widget.data()))
-			list->setFrameShape(static_cast<QFrame*>(parent->second.widget.data())->frameShape() ==
-			                            QFrame::NoFrame
-			                        ? QFrame::NoFrame
-			                        : QFrame::StyledPanel);
+		if (auto* list = dynamic_cast<QFrame*>(entry.widget.data()))
+			list->setFrameShape(parent->second.border == B_NO_BORDER ? QFrame::NoFrame
+			                                                         : QFrame::StyledPanel);
 	}
 	entry.widget->setGeometry(rect);
 	if (entry.kind == ViewKind::TextControl && entry.widget->findChild<QLabel*>() != nullptr) {
@@ -744,6 +746,26 @@ void ServerWindow::SetLabel(display_id view, const BString& label)
 		if (auto* text = widget->findChild<QLabel*>(QStringLiteral("Label")))
 			text->setText(from_utf8(label));
 	}
+}
+
+void ServerWindow::SetBorder(display_id view, border_style border)
+{
+	auto it = fViews.find(view);
+	if (it == fViews.end())
+		return;
+	it->second.border = border;
+	// A scroll view's border is its list's.
+	if (it->second.kind == ViewKind::ScrollView) {
+		auto target = fViews.find(it->second.scrollTarget);
+		if (target != fViews.end())
+			PlaceWidget(target->second);
+		return;
+	}
+	auto* frame = dynamic_cast<QFrame*>(it->second.widget.data());
+	if (frame == nullptr || dynamic_cast<QGroupBox*>(frame) != nullptr)
+		return;
+	frame->setFrameShape(border == B_NO_BORDER ? QFrame::NoFrame : QFrame::StyledPanel);
+	frame->setFrameShadow(border == B_FANCY_BORDER ? QFrame::Raised : QFrame::Plain);
 }
 
 void ServerWindow::SetValue(display_id view, int32 value)

@@ -80,6 +80,7 @@ private:
 		uint32 resizingMode = 0;
 		display_id scrollTarget = 0;
 		int32 maxBytes = 0;
+		border_style border = B_PLAIN_BORDER;
 		// Texts the user typed and we posted; the window echoes them back.
 		std::deque<QString> postedTexts;
 		// Selections the user made and we posted, as ranges.
@@ -113,6 +114,7 @@ private:
 	void FollowResize(ViewEntry& entry, float dw, float dh);
 	void SetLabel(display_id view, const BString& label);
 	void SetValue(display_id view, int32 value);
+	void SetBorder(display_id view, border_style border);
 	void SetEnabled(display_id view, bool enabled);
 	void SetViewFont(display_id view, const BFont& font);
 	void SetText(display_id view, const BString& text);

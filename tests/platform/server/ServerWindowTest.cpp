@@ -190,6 +190,10 @@ TEST(ServerWindowTest, WidgetsMirrorTheViews)
 	EXPECT_TRUE(check->isChecked());
 	EXPECT_EQ(shown.Edit()->geometry(), widget_rect(window->fText->Frame()));
 
+	// The list fills its scroll view and carries the scroll view's border (none here).
+	EXPECT_EQ(shown.List()->frameShape(), QFrame::NoFrame);
+	EXPECT_EQ(shown.List()->geometry(), shown.List()->parentWidget()->rect());
+
 	QMenuBar* bar = presenter->KeyMenuBar();
 	ASSERT_NE(bar, nullptr);
 	ASSERT_EQ(bar->actions().size(), 3);

@@ -92,8 +92,26 @@ TEST(DialogsTest, AlertsAreNonModalAndShowTheirStyledRuns)
 	EXPECT_TRUE(pump_until([&] { return display_server_connection()->WindowOf(id) == nullptr; }));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 TEST(DialogsTest, FilePanelChoosesFilesAndFoldersTogether)
 {
+	// Qt's chooser lists folders in threads of its own, synchronized with Qt's own locks that
+	// the thread sanitizer cannot see; it would report Qt against itself. Plain and address
+	// sanitizer builds run this test.
+	if (kThreadSanitizer)
+		GTEST_SKIP() << "Qt's file chooser cannot be followed by the thread sanitizer";
+
 	enum : uint32 { MSG_CHOSEN = 'chsn' };
 	const std::filesystem::path folder = std::filesystem::path(getenv("HOME")) / "panel start";
 	std::filesystem::create_directories(folder / "a folder");
@@ -120,9 +138,11 @@ TEST(DialogsTest, FilePanelChoosesFilesAndFoldersTogether)
 		entry_ref start;
 		ASSERT_EQ(get_ref_for_path(folder.c_str(), &start), B_OK);
 		BMessenger target(window);
+		// The panel keeps a copy of its message.
+		BMessage message(MSG_CHOSEN);
 		BFilePanel panel(B_OPEN_PANEL, &target, &start,
-		                 B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true,
-		                 new BMessage(MSG_CHOSEN), nullptr, true, true);
+		                 B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, &message, nullptr,
+		                 true, true);
 		panel.Show();
 		ASSERT_NE(panel.Window(), nullptr);
 		ServerWindow* presenter = presenter_of(panel.Window());

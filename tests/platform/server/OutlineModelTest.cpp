@@ -244,6 +244,18 @@ TEST(OutlineModelTest, RowsAddedUnderACollapsedRowStayHidden)
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 class ListWindow : public RecordingWindow {
 public:
 	ListWindow() : RecordingWindow(BRect(50, 50, 849, 649), "A million rows")
@@ -273,10 +285,12 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 		return list != nullptr;
 	}));
 
-	// The measure is of the rows; the scroll bars (painted by Qt with a thread pool of its own
-	// that the thread sanitizer cannot follow) stay out of it. Scrolling works all the same.
-	list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-	list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	if (kThreadSanitizer) {
+		// Qt paints tall scroll bars with a thread pool of its own, synchronized with locks the
+		// thread sanitizer cannot see; under it the bars stay hidden. Scrolling works the same.
+		list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+		list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	}
 
 	QElapsedTimer timer;
 	timer.start();
@@ -301,7 +315,13 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 		kitMs += kit.elapsed();
 		QCoreApplication::processEvents();
 	}
-	ASSERT_TRUE(pump_until([&] { return list->Model()->CountRows() == kRows; }, 120000));
+	// Filled once the view has laid all rows out (its scroll range covers them).
+	ASSERT_TRUE(pump_until(
+	    [&] {
+		    return list->Model()->CountRows() == kRows &&
+		           list->verticalScrollBar()->maximum() > kRows - 100;
+	    },
+	    120000));
 	list->viewport()->repaint();
 	const qint64 fillMs = timer.elapsed();
 
@@ -319,7 +339,9 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 
 	// At the end of the scroll the last row is in view.
 	const QRect last = list->visualRect(list->Model()->IndexOf(kRows - 1));
-	EXPECT_TRUE(list->viewport()->rect().intersects(last));
+	EXPECT_TRUE(list->viewport()->rect().intersects(last))
+	    << "viewport " << list->viewport()->width() << "x" << list->viewport()->height()
+	    << ", row at " << last.y() << ", scrolled to " << bar->value() << " of " << bar->maximum();
 	// "Show Lines" off: every file row collapses in one update, as the window sends it.
 	timer.restart();
 	for (int32 file = 0; file < kFiles; file++) {

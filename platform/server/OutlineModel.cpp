@@ -91,7 +91,7 @@ int32 OutlineModel::ParentOf(int32 index) const
 QString OutlineModel::TextOf(int32 index) const
 {
 	const Node* node = NodeAt(index);
-	return node != nullptr ? QString::fromUtf8(node->text) : QString();
+	return node != nullptr ? node->text.ToQString() : QString();
 }
 
 // #pragma mark - structure
@@ -168,9 +168,9 @@ int32 OutlineModel::SubtreeEnd(const Node* node) const
 
 void OutlineModel::NoteWidth(const Node* node)
 {
-	if (node->level * 4 + node->text.size() > fWidestLevel * 4 + fWidestLength) {
+	if (node->level * 4 + node->text.Size() > fWidestLevel * 4 + fWidestLength) {
 		fWidestLevel = node->level;
-		fWidestLength = int32(node->text.size());
+		fWidestLength = node->text.Size();
 	}
 }
 
@@ -222,16 +222,19 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	NodeList nodes;
 	nodes.reserve(rows.size());
 	int32 minLevel = INT32_MAX;
-	for (DisplayRow& row : rows) {
+	// Each row of the batch goes as soon as its node is made, so that a large batch and its
+	// nodes never hold every text twice at once.
+	while (!rows.empty()) {
+		const DisplayRow& row = rows.front();
 		auto node = std::make_unique<Node>();
-		node->text = QByteArray(row.text.String(), row.text.Length());
+		node->text.Assign(row.text.String(), row.text.Length());
 		node->level = clamp_level(row.level);
 		node->expanded = row.expanded;
 		minLevel = std::min(minLevel, node->level);
 		NoteWidth(node.get());
 		nodes.push_back(std::move(node));
+		rows.pop_front();
 	}
-	rows.clear();
 
 	if (!KeepsParents(minLevel, index)) {
 		// Rows below the block would change their super-row: build the tree again.
@@ -370,20 +373,19 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& row)
 	Node* node = NodeAt(index);
 	if (node == nullptr)
 		return;
-	const QByteArray text(row.text.String(), row.text.Length());
 	if (clamp_level(row.level) != node->level) {
 		// A new level moves rows between super-rows.
 		BeginReset();
 		NodeList all = TakeAll();
 		all[size_t(index)]->level = clamp_level(row.level);
-		all[size_t(index)]->text = text;
+		all[size_t(index)]->text.Assign(row.text.String(), row.text.Length());
 		all[size_t(index)]->expanded = row.expanded;
 		Relink(std::move(all));
 		EndReset();
 		return;
 	}
-	if (text != node->text) {
-		node->text = text;
+	if (!node->text.Equals(row.text.String(), row.text.Length())) {
+		node->text.Assign(row.text.String(), row.text.Length());
 		NoteWidth(node);
 		RowChanged(node);
 	}
@@ -532,7 +534,7 @@ QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 	switch (role) {
 	case Qt::DisplayRole:
 	case Qt::ToolTipRole:
-		return QString::fromUtf8(node->text);
+		return node->text.ToQString();
 	case Qt::FontRole:
 		if (!fHasFonts)
 			return QVariant();

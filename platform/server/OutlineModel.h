@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QIcon>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -75,8 +76,31 @@ public:
 	Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+	// A row's UTF-8 text, converted when shown: a bare buffer, half the size of a QByteArray's,
+	// which counts with a million rows.
+	class RowText {
+	public:
+		void Assign(const char* data, int32 length)
+		{
+			fData.reset(length > 0 ? new char[size_t(length)] : nullptr);
+			if (length > 0)
+				memcpy(fData.get(), data, size_t(length));
+			fSize = length > 0 ? length : 0;
+		}
+		bool Equals(const char* data, int32 length) const
+		{
+			return length == fSize && (fSize == 0 || memcmp(fData.get(), data, size_t(fSize)) == 0);
+		}
+		int32 Size() const { return fSize; }
+		QString ToQString() const { return QString::fromUtf8(fData.get(), fSize); }
+
+	private:
+		std::unique_ptr<char[]> fData;
+		int32 fSize = 0;
+	};
+
 	struct Node {
-		QByteArray text; // UTF-8, converted when shown
+		RowText text;
 		int32 level = 0;
 		int32 flat = 0;   // full-list index
 		int32 row = 0;    // index among the parent's children

@@ -586,6 +586,10 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
 {
 	if (numBytes < 0 || (data == nullptr && numBytes > 0) || type == B_ANY_TYPE)
 		return B_BAD_VALUE;
+	// The fields become this message's own before any value is looked at: a copy may share
+	// them, and the value found must be the one that is changed.
+	if (name != nullptr && FindField(name) == nullptr)
+		return B_NAME_NOT_FOUND;
 	const Value* found;
 	status_t status = FindValue(name, type, index, &found);
 	if (status != B_OK)

@@ -65,6 +65,7 @@ public:
 	status_t AddPointer(const char* name, const void* pointer);
 
 	// Finds fail with B_NAME_NOT_FOUND, B_BAD_TYPE or B_BAD_INDEX and leave the output alone.
+	// A pointer a find hands out stays valid until this message changes or goes.
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
 	                  ssize_t* numBytes) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const

@@ -43,6 +43,8 @@ BMessage& BMessage::operator=(const BMessage& other)
 		return *this;
 	what = other.what;
 	fFields = other.fFields;
+	fFieldsShared = fFields != nullptr;
+	other.fFieldsShared = fFieldsShared;
 	fCurrentSpecifier = other.fCurrentSpecifier;
 	// A copy cannot answer for the delivered original; see SendReply.
 	fReplyTarget.reset();
@@ -61,6 +63,7 @@ BMessage::~BMessage() = default;
 status_t BMessage::MakeEmpty()
 {
 	fFields.reset();
+	fFieldsShared = false;
 	fCurrentSpecifier = -1;
 	return B_OK;
 }
@@ -101,8 +104,9 @@ std::vector<BMessage::Field>& BMessage::MutableFields()
 {
 	if (!fFields)
 		fFields = std::make_shared<std::vector<Field>>();
-	else if (fFields.use_count() > 1)
+	else if (fFieldsShared)
 		fFields = std::make_shared<std::vector<Field>>(*fFields);
+	fFieldsShared = false;
 	return *fFields;
 }
 

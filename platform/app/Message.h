@@ -176,8 +176,10 @@ private:
 	status_t AddValue(const char* name, type_code type, bool isFixedSize, Value&& value);
 
 	// Shared between copies until one of them changes (posting a large report copies nothing).
-	// Each message object is used by one thread at a time, so a count of one means ours alone.
+	// Once shared, a change always works on a clone of its own: a reference count read in one
+	// thread says nothing about what another thread's copy last read.
 	std::shared_ptr<std::vector<Field>> fFields;
+	mutable bool fFieldsShared = false;
 	int32 fCurrentSpecifier = -1;
 	// Where a reply goes and what the sender waits for; shared with the sender's copy.
 	std::shared_ptr<ReplyTarget> fReplyTarget;

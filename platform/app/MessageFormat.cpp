@@ -324,6 +324,7 @@ status_t MessageFormat::Read(const uint8* data, size_t size, BMessage* message, 
 
 	message->what = what;
 	message->fFields = std::make_shared<std::vector<BMessage::Field>>(std::move(fields));
+	message->fFieldsShared = false;
 	message->fCurrentSpecifier = currentSpecifier;
 	message->fIsReply = (flags & kFlagReply) != 0;
 	*used = total;

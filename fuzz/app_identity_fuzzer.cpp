@@ -12,12 +12,12 @@ namespace {
 
 bool same(const app_identity& a, const app_identity& b)
 {
-	return a.signature == b.signature && a.flags == b.flags && a.types == b.types
-		&& a.hasVersion == b.hasVersion && a.largeIcon == b.largeIcon && a.miniIcon == b.miniIcon
-		&& (!a.hasVersion
-			|| (a.version.major == b.version.major && a.version.internal == b.version.internal
-				&& strcmp(a.version.short_info, b.version.short_info) == 0
-				&& strcmp(a.version.long_info, b.version.long_info) == 0));
+	return a.signature == b.signature && a.flags == b.flags && a.types == b.types &&
+	       a.hasVersion == b.hasVersion && a.largeIcon == b.largeIcon && a.miniIcon == b.miniIcon &&
+	       (!a.hasVersion ||
+	        (a.version.major == b.version.major && a.version.internal == b.version.internal &&
+	         strcmp(a.version.short_info, b.version.short_info) == 0 &&
+	         strcmp(a.version.long_info, b.version.long_info) == 0));
 }
 
 void check(const app_identity& identity)

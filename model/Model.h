@@ -54,5 +54,6 @@ public:
 
 private:
 	status_t OpenFile(BFile* file, const char* name, uint32 openMode,
-		directory_which which = B_USER_SETTINGS_DIRECTORY, BVolume* volume = nullptr) const;
+	                  directory_which which = B_USER_SETTINGS_DIRECTORY,
+	                  BVolume* volume = nullptr) const;
 };

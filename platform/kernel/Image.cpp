@@ -7,8 +7,7 @@
 
 namespace {
 
-struct ImageSearch
-{
+struct ImageSearch {
 	int32 wanted;
 	int32 index = 0;
 	bool found = false;

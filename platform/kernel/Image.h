@@ -13,16 +13,14 @@ typedef int32 image_id;
 // The calling process, as a team id for get_next_image_info.
 constexpr team_id B_CURRENT_TEAM = 0;
 
-enum image_type
-{
+enum image_type {
 	B_APP_IMAGE = 1,
 	B_LIBRARY_IMAGE,
 	B_ADD_ON_IMAGE,
 	B_SYSTEM_IMAGE,
 };
 
-struct image_info
-{
+struct image_info {
 	image_id id;
 	image_type type;
 	// The absolute path of the file ("" for images without one, such as the vDSO).

@@ -15,17 +15,11 @@
 
 namespace {
 
-enum class ThreadState
-{
-	kSuspended,
-	kRunning,
-	kEnded
-};
+enum class ThreadState { kSuspended, kRunning, kEnded };
 
 // What the process knows of one thread. Shared by the registry, the thread itself and waiters,
 // so that each may outlive the others.
-struct ThreadRecord
-{
+struct ThreadRecord {
 	thread_id id = -1;
 	std::string name;
 	int32 priority = B_NORMAL_PRIORITY;
@@ -43,8 +37,7 @@ struct ThreadRecord
 // most recent ones, so that a long run does not collect them without end.
 constexpr size_t kKeptEndedThreads = 1024;
 
-struct Registry
-{
+struct Registry {
 	std::mutex lock;
 	std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> threads;
 	std::deque<thread_id> ended;
@@ -59,8 +52,7 @@ Registry& registry()
 	return *sRegistry;
 }
 
-struct BlockingHook
-{
+struct BlockingHook {
 	void (*hook)(void*) = nullptr;
 	void* data = nullptr;
 };
@@ -68,8 +60,7 @@ struct BlockingHook
 thread_local BlockingHook tBlockingHook;
 
 // Removes a thread that was not made by spawn_thread from the registry when it ends.
-struct ForeignThread
-{
+struct ForeignThread {
 	thread_id id = -1;
 	~ForeignThread()
 	{

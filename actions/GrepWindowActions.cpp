@@ -33,6 +33,26 @@ BStringItem* string_row(GrepListView* list, int32 index)
 	return dynamic_cast<BStringItem*>(list->ItemAt(index));
 }
 
+// The path of the file row above each selected row, in display order, taken once for each run
+// of selected rows of one file.
+std::vector<BString> selected_file_paths(GrepListView* list)
+{
+	std::vector<BString> paths;
+	BStringItem* fileItem = nullptr;
+	for (int32 index = 0;; index++) {
+		BStringItem* row = string_row(list, index);
+		if (row == nullptr)
+			break;
+		if (row->OutlineLevel() == 0)
+			fileItem = row;
+		if (!row->IsSelected() || fileItem == nullptr)
+			continue;
+		if (paths.empty() || paths.back() != fileItem->Text())
+			paths.emplace_back(fileItem->Text());
+	}
+	return paths;
+}
+
 void show_alert(const char* text, const char* button, alert_type type)
 {
 	(void)(new BAlert(nullptr, text, button, nullptr, nullptr, B_WIDTH_AS_USUAL, type))
@@ -131,19 +151,9 @@ void GrepWindow::OnTrimSelection()
 	}
 
 	BMessage message;
-	BString lastPath;
-	BStringItem* fileItem = nullptr;
-	for (int32 index = 0;; index++) {
-		BStringItem* row = string_row(fSearchResults, index);
-		if (row == nullptr)
-			break;
-		if (row->OutlineLevel() == 0)
-			fileItem = row;
-		if (!row->IsSelected() || fileItem == nullptr || lastPath == fileItem->Text())
-			continue;
-		lastPath = fileItem->Text();
+	for (const BString& path : selected_file_paths(fSearchResults)) {
 		entry_ref ref;
-		if (get_ref_for_path(lastPath.String(), &ref) == B_OK)
+		if (get_ref_for_path(path.String(), &ref) == B_OK)
 			message.AddRef("refs", &ref);
 	}
 
@@ -196,26 +206,15 @@ void GrepWindow::OnSelectInTracker()
 
 	BMessage files;
 	BList folders;
-	BString lastFile;
 	BString lastFolder;
-	BStringItem* fileItem = nullptr;
-	for (int32 index = 0;; index++) {
-		BStringItem* row = string_row(fSearchResults, index);
-		if (row == nullptr)
-			break;
-		if (row->OutlineLevel() == 0)
-			fileItem = row;
-		if (!row->IsSelected() || fileItem == nullptr || lastFile == fileItem->Text())
-			continue;
-		lastFile = fileItem->Text();
-
+	for (const BString& file : selected_file_paths(fSearchResults)) {
 		entry_ref ref;
-		if (get_ref_for_path(lastFile.String(), &ref) != B_OK)
+		if (get_ref_for_path(file.String(), &ref) != B_OK)
 			continue;
 		files.AddRef("refs", &ref);
 
 		BPath path;
-		if (path.SetTo(lastFile.String()) != B_OK || path.GetParent(&path) != B_OK)
+		if (path.SetTo(file.String()) != B_OK || path.GetParent(&path) != B_OK)
 			continue;
 		if (lastFolder == path.Path())
 			continue;

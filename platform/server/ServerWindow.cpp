@@ -1,5 +1,6 @@
 #include "platform/server/ServerWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -542,16 +543,9 @@ void ServerWindow::ConnectInput(ViewEntry& entry)
 	QWidget* widget = entry.widget;
 	switch (entry.kind) {
 	case ViewKind::Button:
-		connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, id] {
-			if (fApplying != 0)
-				return;
-			BMessage click(B_DISPLAY_CLICK);
-			click.AddInt32("view", int32(id));
-			Post(&click);
-		});
-		break;
 	case ViewKind::CheckBox:
-		connect(static_cast<QCheckBox*>(widget), &QCheckBox::clicked, this, [this, id] {
+		// Both are QAbstractButtons; a click the server made itself is not the user's.
+		connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this, [this, id] {
 			if (fApplying != 0)
 				return;
 			BMessage click(B_DISPLAY_CLICK);

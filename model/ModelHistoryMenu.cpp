@@ -1,5 +1,4 @@
-// The History menu's items, kept apart from the rest of the model so that the model builds
-// without the interface kit.
+// The History menu's items: the one place where the model meets the interface kit.
 
 #include "model/MessageCodes.h"
 #include "model/Model.h"

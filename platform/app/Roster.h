@@ -57,8 +57,9 @@ public:
 	status_t GetAppInfo(const entry_ref* ref, app_info* info) const;
 	status_t GetRunningAppInfo(team_id team, app_info* info) const;
 
-	// The executable of the application with this signature: a desktop entry in the XDG data
-	// folders that names it (key X-Rummixfinder-Signature), else a running instance.
+	// The executable of the application with this signature: a desktop entry that names it (key
+	// X-Rummixfinder-Signature) in the program's own share/applications or the XDG data
+	// folders, else a running instance.
 	// B_LAUNCH_FAILED_APP_NOT_FOUND when there is none.
 	status_t FindApp(const char* signature, entry_ref* app) const;
 	// The application of a document: the file itself when it is an application.

@@ -1,12 +1,14 @@
 #include "platform/app/RosterDesktopEntries.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/app/RosterLauncher.h"
 
@@ -112,17 +114,46 @@ bool search_folder(const std::string& folder, const char* signature, int depth, 
 	return false;
 }
 
+// share/applications beside the folder of the running executable: build/share/applications
+// for build/app/rummixfinder, <prefix>/share/applications for <prefix>/bin/rummixfinder.
+std::string own_applications_folder()
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return std::string();
+	std::string executable(path, size_t(length));
+	size_t slash = executable.rfind('/');
+	if (slash == std::string::npos || slash == 0)
+		return std::string();
+	size_t parent = executable.rfind('/', slash - 1);
+	if (parent == std::string::npos)
+		return std::string();
+	return executable.substr(0, parent) + "/share/applications";
+}
+
+void add_folder(std::vector<std::string>* folders, const std::string& folder)
+{
+	if (std::find(folders->begin(), folders->end(), folder) == folders->end())
+		folders->push_back(folder);
+}
+
 } // namespace
 
 std::vector<std::string> RosterDesktopEntries::ApplicationFolders()
 {
 	std::vector<std::string> folders;
+	// The program's own folder comes first, so that it starts the stand-ins that came with it,
+	// not those of another build or install.
+	std::string own = own_applications_folder();
+	if (!own.empty())
+		folders.push_back(own);
 	const char* dataHome = getenv("XDG_DATA_HOME");
 	const char* home = getenv("HOME");
 	if (dataHome != nullptr && dataHome[0] == '/')
-		folders.push_back(std::string(dataHome) + "/applications");
+		add_folder(&folders, std::string(dataHome) + "/applications");
 	else if (home != nullptr && home[0] == '/')
-		folders.push_back(std::string(home) + "/.local/share/applications");
+		add_folder(&folders, std::string(home) + "/.local/share/applications");
 	const char* dataDirs = getenv("XDG_DATA_DIRS");
 	std::string dirs =
 	    dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
@@ -133,7 +164,7 @@ std::vector<std::string> RosterDesktopEntries::ApplicationFolders()
 			end = dirs.size();
 		std::string dir = dirs.substr(start, end - start);
 		if (!dir.empty() && dir[0] == '/')
-			folders.push_back(dir + "/applications");
+			add_folder(&folders, dir + "/applications");
 		start = end + 1;
 	}
 	return folders;

@@ -1,9 +1,11 @@
 #pragma once
 
-// RosterDesktopEntries: finds installed applications by signature through their desktop entries
-// in the XDG data folders ($XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS), where the
-// key X-Rummixfinder-Signature names the signature and TryExec or Exec the program. Entries
-// marked Hidden are skipped; the first folder that has one wins. Stateless; any thread.
+// RosterDesktopEntries: finds installed applications by signature through their desktop entries,
+// where the key X-Rummixfinder-Signature names the signature and TryExec or Exec the program.
+// The folders searched: share/applications beside the running executable's folder (so a
+// program in build/app/ or <prefix>/bin/ finds the stand-ins that came with it), then the XDG
+// data folders ($XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS). Entries marked
+// Hidden are skipped; the first folder that has one wins. Stateless; any thread.
 
 #include <string>
 #include <vector>

@@ -321,29 +321,38 @@ void GrepWindow::LoadPrefs()
 	fShowLinesCheckbox->SetValue(fModel->fShowContents ? B_CONTROL_ON : B_CONTROL_OFF);
 	fShowLinesItem->SetMarked(fModel->fShowContents);
 
-	switch (fModel->fEncoding) {
-	case 0:
-		fUTF8Item->SetMarked(true);
-		break;
-	case kShiftJISConversion:
-		fShiftJISItem->SetMarked(true);
-		break;
-	case kEUCConversion:
-		fEUCItem->SetMarked(true);
-		break;
-	case kJISConversion:
-		fJISItem->SetMarked(true);
-		break;
-	default:
+	if (!MarkEncodingItem()) {
 		printf("Woops. Bad fModel->fEncoding value.\n");
 		fflush(stdout);
-		break;
 	}
 
 	MoveTo(fModel->fFrame.left, fModel->fFrame.top);
 	ResizeTo(fModel->fFrame.Width(), fModel->fFrame.Height());
 
 	Unlock();
+}
+
+bool GrepWindow::MarkEncodingItem()
+{
+	BMenuItem* item = nullptr;
+	switch (fModel->fEncoding) {
+	case 0:
+		item = fUTF8Item;
+		break;
+	case kShiftJISConversion:
+		item = fShiftJISItem;
+		break;
+	case kEUCConversion:
+		item = fEUCItem;
+		break;
+	case kJISConversion:
+		item = fJISItem;
+		break;
+	default:
+		return false;
+	}
+	item->SetMarked(true);
+	return true;
 }
 
 status_t GrepWindow::SavePrefs()
@@ -399,12 +408,12 @@ void GrepWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 	case MSG_ENCODING_UTF8:
-		fModel->fEncoding = 0;
+		OnEncoding(0);
 		break;
 	case kShiftJISConversion:
 	case kEUCConversion:
 	case kJISConversion:
-		fModel->fEncoding = message->what;
+		OnEncoding(message->what);
 		break;
 	case MSG_START_CANCEL:
 		OnStartCancel();
@@ -495,6 +504,22 @@ void GrepWindow::MessageReceived(BMessage* message)
 		BWindow::MessageReceived(message);
 		break;
 	}
+}
+
+bool GrepWindow::WorkerInputsMayChange() const
+{
+	return fModel->fState == STATE_IDLE;
+}
+
+void GrepWindow::OnEncoding(uint32 encoding)
+{
+	if (!WorkerInputsMayChange()) {
+		// The radio menu marked the chosen item as it was invoked: show the encoding in use.
+		if (!MarkEncodingItem())
+			fUTF8Item->SetMarked(true);
+		return;
+	}
+	fModel->fEncoding = encoding;
 }
 
 void GrepWindow::OnNewWindow()
@@ -666,34 +691,41 @@ void GrepWindow::ToggleOption(bool* flag, BMenuItem* item)
 	(void)fModel->SavePrefs();
 }
 
+void GrepWindow::ToggleSearchOption(bool* flag, BMenuItem* item)
+{
+	if (!WorkerInputsMayChange())
+		return;
+	ToggleOption(flag, item);
+}
+
 void GrepWindow::OnRecurseLinks()
 {
-	ToggleOption(&fModel->fRecurseLinks, fRecurseLinksItem);
+	ToggleSearchOption(&fModel->fRecurseLinks, fRecurseLinksItem);
 }
 
 void GrepWindow::OnRecurseDirs()
 {
-	ToggleOption(&fModel->fRecurseDirs, fRecurseDirsItem);
+	ToggleSearchOption(&fModel->fRecurseDirs, fRecurseDirsItem);
 }
 
 void GrepWindow::OnSkipDotDirs()
 {
-	ToggleOption(&fModel->fSkipDotDirs, fSkipDotDirsItem);
+	ToggleSearchOption(&fModel->fSkipDotDirs, fSkipDotDirsItem);
 }
 
 void GrepWindow::OnCaseSensitive()
 {
-	ToggleOption(&fModel->fCaseSensitive, fCaseSensitiveItem);
+	ToggleSearchOption(&fModel->fCaseSensitive, fCaseSensitiveItem);
 }
 
 void GrepWindow::OnEscapeText()
 {
-	ToggleOption(&fModel->fEscapeText, fEscapeTextItem);
+	ToggleSearchOption(&fModel->fEscapeText, fEscapeTextItem);
 }
 
 void GrepWindow::OnTextOnly()
 {
-	ToggleOption(&fModel->fTextOnly, fTextOnlyItem);
+	ToggleSearchOption(&fModel->fTextOnly, fTextOnlyItem);
 }
 
 void GrepWindow::OnInvokePe()
@@ -717,8 +749,7 @@ void GrepWindow::OnHistoryItem(BMessage* message)
 
 void GrepWindow::SetTargetFrom(BMessage* message)
 {
-	// The worker reads the target while a search runs; it may not change under it.
-	if (fModel->fState != STATE_IDLE)
+	if (!WorkerInputsMayChange())
 		return;
 
 	entry_ref directory;

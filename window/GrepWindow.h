@@ -86,6 +86,7 @@ private:
 	void OnFileDrop(BMessage* message);
 	void OnAboutRequested();
 	void OnOpenPanelCancel();
+	void OnEncoding(uint32 encoding);
 
 	// The result actions (actions/).
 	bool OpenInPe(const entry_ref& ref, int32 lineNumber);
@@ -94,8 +95,16 @@ private:
 	bool AreAllFoldersOpenInTracker(BList* folders);
 	status_t SelectFilesInTracker(BList* folders, BMessage* files);
 
+	// The worker reads the search options, the encoding and the target without a lock while a
+	// search runs (or is being cancelled): the handlers that change them ask this first, so that
+	// a message queued before the menus were disabled, or sent by scripting, changes nothing.
+	bool WorkerInputsMayChange() const;
 	// The option toggles share one shape: flip the flag, show it, save.
 	void ToggleOption(bool* flag, BMenuItem* item);
+	// The same for an option the worker reads: nothing while a search runs.
+	void ToggleSearchOption(bool* flag, BMenuItem* item);
+	// Marks the Encoding item of fEncoding; false (nothing marked anew) for an unknown value.
+	bool MarkEncodingItem();
 	// Drops and panel choices share one shape: a new target, an empty list, a new title.
 	void SetTargetFrom(BMessage* message);
 

@@ -184,7 +184,10 @@ bool BLooper::DispatchOne(std::unique_ptr<BMessage> message)
 	BHandler* handler = ResolveTarget(message.get());
 	if (handler != nullptr) {
 		fCurrentMessage = message.release();
-		if (fCurrentMessage->what == B_QUIT_REQUESTED && handler == this)
+		// A quit request that still names what it is for (a window of the application, by
+		// scripting) is not the looper's own: it goes on to be resolved like any other request.
+		if (fCurrentMessage->what == B_QUIT_REQUESTED && handler == this &&
+		    !fCurrentMessage->HasSpecifiers())
 			HandleQuitRequest(fCurrentMessage);
 		else
 			DispatchMessage(fCurrentMessage, handler);

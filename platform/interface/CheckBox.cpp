@@ -16,6 +16,14 @@ BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage*
 
 BCheckBox::~BCheckBox() = default;
 
+status_t BCheckBox::Click()
+{
+	if (!IsEnabled())
+		return B_NOT_ALLOWED;
+	SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+	return Invoke();
+}
+
 void BCheckBox::FallbackPreferredSize(float* width, float* height)
 {
 	BFont font;

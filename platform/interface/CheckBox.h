@@ -1,7 +1,7 @@
 #pragma once
 
-// BCheckBox: a labelled on/off control. A click (from the display) flips its value, then posts
-// its message. Touched only with its window locked.
+// BCheckBox: a labelled on/off control. A click (from the display, or "execute" by scripting)
+// flips its value, then posts its message. Touched only with its window locked.
 
 #include "platform/interface/Control.h"
 
@@ -14,6 +14,8 @@ public:
 	~BCheckBox() override;
 
 	ViewKind Kind() const override { return ViewKind::CheckBox; }
+	// Flips the value, then posts the message; nothing when disabled.
+	status_t Click() override;
 
 protected:
 	void FallbackPreferredSize(float* width, float* height) override;

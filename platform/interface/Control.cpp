@@ -47,6 +47,11 @@ status_t BControl::Invoke(BMessage* message)
 	return BInvoker::Invoke(message);
 }
 
+status_t BControl::Click()
+{
+	return Invoke();
+}
+
 void BControl::DescribeState(ViewState* state) const
 {
 	BView::DescribeState(state);
@@ -118,7 +123,7 @@ bool BControl::HandleScripting(BMessage* message, const char* property)
 		return false;
 	}
 	if (message->what == B_EXECUTE_PROPERTY && property[0] == 0) {
-		ReplyScripting(message, Invoke());
+		ReplyScripting(message, Click());
 		return true;
 	}
 	return BView::HandleScripting(message, property);

@@ -23,6 +23,9 @@ public:
 
 	// Posts a copy of the message (or the one given); nothing when disabled.
 	status_t Invoke(BMessage* message = nullptr) override;
+	// What a click does, for the display's clicks and scripting's "execute" alike: posts the
+	// message (a check box flips its value first); nothing when disabled.
+	virtual status_t Click();
 
 	void DescribeState(ViewState* state) const override;
 

@@ -660,11 +660,8 @@ bool BWindow::HandleDisplayInput(BMessage* message)
 	switch (message->what) {
 	case B_DISPLAY_CLICK: {
 		auto* control = dynamic_cast<BControl*>(FindView(id_field(message, "view")));
-		if (control == nullptr || !control->IsEnabled())
-			return true;
-		if (control->Kind() == ViewKind::CheckBox)
-			control->SetValue(control->Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
-		(void)control->Invoke();
+		if (control != nullptr)
+			(void)control->Click(); // a disabled control ignores it
 		return true;
 	}
 	case B_DISPLAY_TEXT: {

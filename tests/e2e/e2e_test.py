@@ -198,6 +198,30 @@ class StartAndQuitTest(ProgramTest):
         self.assertIsNone(first.poll())
 
 
+class ScriptingTest(ProgramTest):
+    def test_a_quit_request_for_one_window_closes_that_window_only(self):
+        first = self.s.start()
+        self.assertWindows(1)
+        self.assertEqual(self.s.start().wait(15), 0)
+        self.assertWindows(2)
+        code, out = self.s.script("send", "_QRQ", "to", "Window", "1")
+        self.assertEqual(code, 0, out)
+        self.assertWindows(1)
+        time.sleep(0.6)  # the application's look for a last window comes and goes
+        self.assertIsNone(first.poll(), "the application must go on running")
+        self.assertEqual(self.s.window_count(), 1)
+        # The quit request for the application itself still ends it.
+        self.assertEqual(self.s.script("send", "_QRQ")[0], 0)
+        self.assertEqual(first.wait(15), 0)
+
+    def test_the_window_frame_is_read_and_set_as_a_rectangle(self):
+        self.s.start()
+        self.assertWindows(1)
+        code, out = self.s.script("set", "Frame", "of", "Window", "0", "to", "40,50,639,449")
+        self.assertEqual(code, 0, out)
+        self.assertEqual(wait_until(
+            lambda: self.s.script("get", "Frame", "of", "Window", "0")[1] == "40,50,639,449"),
+            True, self.s.script("get", "Frame", "of", "Window", "0"))
 
 class AddonTest(ProgramTest):
     def tearDown(self):

@@ -2,6 +2,8 @@
 // application. It builds one request message, sends it by signature over the roster and prints
 // the reply. The grammar is in kHelp below.
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,9 @@ const char* kHelp =
     "number after a minus sign, -1: counted from the end) or a name (any other word;\n"
     "quote names with blanks). The last link is resolved first, by the application.\n"
     "\n"
-    "VALUE is sent as an int32 when it is a number, as a bool for true/false, else as a\n"
-    "string; --string always sends a string.\n"
+    "VALUE is sent as an int32 when it is a number, as a bool for true/false, as a\n"
+    "rectangle for four numbers separated by commas (left,top,right,bottom, as a\n"
+    "rectangle reply prints), else as a string; --string always sends a string.\n"
     "\n"
     "Examples:\n"
     "  rummixfinder-script application/x-vnd.quorvane.rummixfinder count Window\n"
@@ -44,6 +47,8 @@ const char* kHelp =
     "      set Text of View SearchText of Window 0 to foo\n"
     "  rummixfinder-script application/x-vnd.quorvane.rummixfinder \\\n"
     "      execute MenuItem Search of Menu Actions of MenuBar of Window 0\n"
+    "  rummixfinder-script application/x-vnd.quorvane.rummixfinder \\\n"
+    "      set Frame of Window 0 to 100,100,700,500\n"
     "  rummixfinder-script application/x-vnd.quorvane.rummixfinder send 1000 to Window 0\n"
     "\n"
     "Options:\n"
@@ -148,11 +153,49 @@ void add_specifiers(BMessage* message, const std::vector<specifier>& chain)
 	}
 }
 
+// "left,top,right,bottom", blanks allowed after the commas, optionally in parentheses.
+bool parse_rect(std::string text, BRect* rect)
+{
+	if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
+		text = text.substr(1, text.size() - 2);
+	float values[4];
+	const char* at = text.c_str();
+	for (int i = 0; i < 4; i++) {
+		char* end = nullptr;
+		errno = 0;
+		double value = strtod(at, &end);
+		if (end == at || errno != 0 || !std::isfinite(value))
+			return false;
+		values[i] = float(value);
+		at = end;
+		while (*at == ' ')
+			at++;
+		if (i < 3) {
+			if (*at != ',')
+				return false;
+			at++;
+		}
+	}
+	if (*at != '\0')
+		return false;
+	*rect = BRect(values[0], values[1], values[2], values[3]);
+	return true;
+}
+
+void print_rect(const BRect& rect)
+{
+	printf("%g,%g,%g,%g\n", double(rect.left), double(rect.top), double(rect.right),
+	       double(rect.bottom));
+}
+
 void add_value(BMessage* message, const std::string& value, bool asString)
 {
 	int64 number;
+	BRect rect;
 	if (!asString && parse_int(value, &number) && number >= INT32_MIN && number <= INT32_MAX)
 		message->AddInt32("data", int32(number));
+	else if (!asString && parse_rect(value, &rect))
+		message->AddRect("data", rect);
 	else if (!asString && (value == "true" || value == "false"))
 		message->AddBool("data", value == "true");
 	else
@@ -195,6 +238,12 @@ void print_result(const BMessage& reply)
 			float value = 0;
 			(void)reply.FindFloat("result", i, &value);
 			printf("%g\n", double(value));
+			break;
+		}
+		case B_RECT_TYPE: {
+			BRect rect;
+			(void)reply.FindRect("result", i, &rect);
+			print_rect(rect);
 			break;
 		}
 		case B_REF_TYPE: {

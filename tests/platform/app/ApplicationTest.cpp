@@ -337,6 +337,69 @@ TEST_F(ApplicationTest, ScriptingAnswersForTheWindowsAndForwardsTheRest)
 	ASSERT_TRUE(Ends(run));
 }
 
+TEST_F(ApplicationTest, AQuitRequestForOneWindowQuitsThatWindowOnly)
+{
+	struct Row {
+		const char* name;
+		bool reverse; // counted from the end
+		int32 index;
+		bool waitForReply; // as the scripting client does; a post otherwise
+		const char* left;  // the window that stays
+	};
+	const Row rows[] = {
+	    {"the second window, answered", false, 1, true, "First"},
+	    {"the first window, posted", false, 0, false, "Second"},
+	    {"the last window, counted from the end", true, 0, true, "First"},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		TestApp app;
+		Journal journal;
+		(new TestWindow("First", &journal))->Run();
+		(new TestWindow("Second", &journal))->Run();
+		std::future<thread_id> run = RunInThread(&app);
+
+		BMessage request(B_QUIT_REQUESTED);
+		if (row.reverse) {
+			BMessage specifier(B_REVERSE_INDEX_SPECIFIER);
+			specifier.AddString("property", "Window");
+			specifier.AddInt32("index", row.index);
+			request.AddSpecifier(&specifier);
+		} else {
+			request.AddSpecifier("Window", row.index);
+		}
+		BMessenger messenger(&app);
+		if (row.waitForReply) {
+			BMessage reply;
+			ASSERT_EQ(messenger.SendMessage(&request, &reply, 1000000, 5000000), B_OK);
+			bool granted = false;
+			EXPECT_EQ(reply.FindBool("result", &granted), B_OK);
+			EXPECT_TRUE(granted);
+		} else {
+			ASSERT_EQ(messenger.SendMessage(&request), B_OK);
+		}
+
+		bigtime_t end = system_time() + 10000000;
+		while (app.CountWindows() > 1 && system_time() < end)
+			snooze(5000);
+		ASSERT_EQ(app.CountWindows(), 1);
+		BLooper* left = app.WindowAt(0);
+		ASSERT_NE(left, nullptr);
+		EXPECT_STREQ(left->Name(), row.left);
+		EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+		    << "the application must go on running";
+		{
+			std::lock_guard<std::mutex> guard(journal.lock);
+			ASSERT_EQ(journal.asked.size(), 1u);
+			EXPECT_STRNE(journal.asked[0].first.c_str(), row.left);
+			EXPECT_TRUE(journal.asked[0].second) << "asked in the window's own thread";
+		}
+
+		app.PostMessage(B_QUIT_REQUESTED);
+		ASSERT_TRUE(Ends(run));
+	}
+}
+
 // An event loop of the kind the display server provides, reduced to a wake-up flag.
 class FakeMainLoop : public MainLoop {
 public:

@@ -227,6 +227,34 @@ TEST_F(ScriptingTest, ButtonsAndListsCanBeInvoked)
 	EXPECT_EQ(fRecord->Codes(), (std::vector<uint32>{1000, 1011}));
 }
 
+TEST_F(ScriptingTest, ExecuteOnACheckBoxActsAsAClick)
+{
+	struct Case {
+		const char* name;
+		bool enabled;
+		status_t expected;
+		int32 value;  // after the request
+		int32 posted; // messages 1009
+	};
+	const Case cases[] = {
+	    {"first execute turns it on", true, B_OK, B_CONTROL_ON, 1},
+	    {"second execute turns it off", true, B_OK, B_CONTROL_OFF, 2},
+	    {"disabled: nothing", false, B_NOT_ALLOWED, B_CONTROL_OFF, 2},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			WindowLock lock(fWindow);
+			fCheck->SetEnabled(c.enabled);
+		}
+		EXPECT_EQ(Error(Ask(B_EXECUTE_PROPERTY, {{"View", "ShowLines"}})), c.expected);
+		ASSERT_TRUE(drain(fWindow, *fRecord));
+		WindowLock lock(fWindow);
+		EXPECT_EQ(fCheck->Value(), c.value);
+		EXPECT_EQ(fRecord->Count(1009), c.posted);
+	}
+}
+
 TEST_F(ScriptingTest, MistakesComeBackAsErrors)
 {
 	struct Case {

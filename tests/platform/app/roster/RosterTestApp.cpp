@@ -35,7 +35,7 @@ void log_line(const std::string& text)
 	close(fd);
 }
 
-// A looper that counts as a window and answers "Title" for scripting.
+// A looper that counts as a window and answers "Title" and "Frame" for scripting.
 class TestWindow : public BLooper {
 public:
 	explicit TestWindow(const char* title) : BLooper(title) { SetIsWindowLooper(); }
@@ -43,26 +43,36 @@ public:
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
 	                           const char* property) override
 	{
-		if (strcmp(property, "Title") == 0)
+		if (strcmp(property, "Title") == 0 || strcmp(property, "Frame") == 0)
 			return this;
 		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
 	}
 
 	void MessageReceived(BMessage* message) override
 	{
+		int32 index = 0;
+		const char* property = nullptr;
+		bool frame = message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) == B_OK &&
+		             property != nullptr && strcmp(property, "Frame") == 0;
 		if (message->what == B_GET_PROPERTY) {
 			BMessage reply(B_REPLY);
-			reply.AddString("result", Name());
+			if (frame)
+				reply.AddRect("result", fFrame);
+			else
+				reply.AddString("result", Name());
 			reply.AddInt32("error", B_OK);
 			(void)message->SendReply(&reply);
 			return;
 		}
 		if (message->what == B_SET_PROPERTY) {
+			status_t error = B_OK;
 			const char* text = nullptr;
-			if (message->FindString("data", &text) == B_OK)
+			if (frame)
+				error = message->FindRect("data", &fFrame);
+			else if (message->FindString("data", &text) == B_OK)
 				SetName(text);
-			BMessage reply(B_REPLY);
-			reply.AddInt32("error", B_OK);
+			BMessage reply(error == B_OK ? B_REPLY : B_MESSAGE_NOT_UNDERSTOOD);
+			reply.AddInt32("error", error);
 			(void)message->SendReply(&reply);
 			return;
 		}
@@ -72,6 +82,9 @@ public:
 		}
 		BLooper::MessageReceived(message);
 	}
+
+private:
+	BRect fFrame{0, 0, 99, 49};
 };
 
 class TestApp : public BApplication {

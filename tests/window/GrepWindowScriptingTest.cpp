@@ -1,0 +1,67 @@
+// The search window driven by scripting, as the scripting client and assistive tools drive it:
+// each request must do what the same action by hand does.
+
+#include "model/MessageCodes.h"
+#include "platform/interface/CheckBox.h"
+#include "platform/interface/MenuBar.h"
+#include "tests/window/WindowTestSupport.h"
+
+using namespace window_test;
+
+namespace {
+
+BMessage execute(std::initializer_list<std::pair<const char*, const char*>> chain)
+{
+	BMessage request(B_EXECUTE_PROPERTY);
+	for (const auto& [property, name] : chain) {
+		if (name != nullptr)
+			request.AddSpecifier(property, name);
+		else
+			request.AddSpecifier(property);
+	}
+	return request;
+}
+
+status_t send_and_wait(BWindow* window, BMessage request)
+{
+	BMessage reply;
+	status_t status = BMessenger(window).SendMessage(&request, &reply, 10000000, 10000000);
+	if (status != B_OK)
+		return status;
+	int32 error = B_OK;
+	(void)reply.FindInt32("error", &error);
+	// What the request posted (the control's own message) is handled before this returns.
+	EXPECT_TRUE(sync(window));
+	return error;
+}
+
+TEST_F(WindowTest, ShowLinesByScriptingKeepsTheCheckBoxTheItemAndTheSettingInStep)
+{
+	struct Row {
+		const char* name;
+		BMessage request;
+		bool expected; // fShowContents afterwards
+	};
+	const Row rows[] = {
+	    {"execute on the check box", execute({{"View", "ShowLines"}}), true},
+	    {"execute on the check box again", execute({{"View", "ShowLines"}}), false},
+	    {"execute on the menu item",
+	     execute({{"MenuItem", "Show Lines"}, {"Menu", "Preferences"}, {"MenuBar", nullptr}}),
+	     true},
+	    {"execute on the check box after the item", execute({{"View", "ShowLines"}}), false},
+	};
+	GrepWindow* window = Open();
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		ASSERT_EQ(send_and_wait(window, row.request), B_OK);
+		locked(window, [&] {
+			auto* box = dynamic_cast<BCheckBox*>(window->FindView("ShowLines"));
+			EXPECT_EQ(window->WindowModel()->fShowContents, row.expected);
+			EXPECT_EQ(box->Value(), row.expected ? B_CONTROL_ON : B_CONTROL_OFF);
+			EXPECT_EQ(window->KeyMenuBar()->FindItem("Show Lines")->IsMarked(), row.expected);
+		});
+		EXPECT_EQ(StoredSettings().fShowContents, row.expected);
+	}
+}
+
+} // namespace

@@ -20,14 +20,12 @@
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "platform/textencoding/UTF8.h"
+#include "search/GrepCommand.h"
 #include "search/SearchPaths.h"
 #include "search/ShellCommand.h"
 #include "search/Utf8Strdup.h"
 
 namespace {
-
-// grep's output is read back in pieces of at most this many bytes with the terminator.
-constexpr int kReadBufferSize = 1024;
 
 // The search text's bytes that grep would read as pattern syntax (or, for the dash, as the
 // start of an option): each gets a backslash for grep. The question mark, the plus and the
@@ -39,59 +37,6 @@ bool is_grep_special(char c)
 	return c != '\0' && strchr(".,[]*-:^", c) != nullptr;
 }
 
-// GNU grep in a UTF-8 locale treats a line that is not valid UTF-8 as binary and prints
-// nothing for it, so files in these encodings are searched in the C locale, byte by byte.
-bool needs_c_locale(uint32 encoding)
-{
-	return encoding == B_SJIS_CONVERSION || encoding == B_EUC_CONVERSION ||
-	       encoding == B_JIS_CONVERSION;
-}
-
-// grep found lines (0) or found none (1); anything else, or a shell that did not exit, is a
-// failure to run grep.
-bool grep_succeeded(int waitStatus)
-{
-	return WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 0 || WEXITSTATUS(waitStatus) == 1);
-}
-
-// The command line: grep, its options, the case option (empty when case matters, so that two
-// blanks stand there), the pattern as prepared, the escaped path in double quotes, and the
-// redirection into the escaped temporary file's path in double quotes.
-std::string grep_command_line(const std::string& grep, bool caseSensitive, const char* pattern,
-                              const char* escapedPath, const char* escapedTemp)
-{
-	std::string command = grep;
-	command += " -hn ";
-	command += caseSensitive ? "" : "-i";
-	command += " ";
-	command += pattern;
-	command += " \"";
-	command += escapedPath;
-	command += "\" > \"";
-	command += escapedTemp;
-	command += "\"";
-	return command;
-}
-
-// Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes, each
-// converted to UTF-8 when the files are in another encoding. False when there was none.
-bool add_output_lines(FILE* output, uint32 encoding, BMessage* message)
-{
-	char buffer[kReadBufferSize];
-	bool found = false;
-	while (fgets(buffer, sizeof(buffer), output) != nullptr) {
-		found = true;
-		if (encoding == 0) {
-			message->AddString("text", buffer);
-			continue;
-		}
-		char* text = strdup_to_utf8(encoding, buffer, int32(strlen(buffer)));
-		message->AddString("text", text != nullptr ? text : "");
-		free(text);
-	}
-	return found;
-}
-
 } // namespace
 
 Grepper::Grepper(const char* pattern, Model* model)
@@ -101,8 +46,9 @@ Grepper::Grepper(const char* pattern, Model* model)
 	if (pattern == nullptr)
 		pattern = "";
 
-	if (fModel->fEncoding != 0) {
-		char* converted = strdup_from_utf8(fModel->fEncoding, pattern, int32(strlen(pattern)));
+	uint32 encoding = GrepCommand::SearchEncoding(fModel->fEncoding);
+	if (encoding != 0) {
+		char* converted = strdup_from_utf8(encoding, pattern, int32(strlen(pattern)));
 		SetPattern(converted != nullptr ? converted : "");
 		free(converted);
 	} else
@@ -180,8 +126,8 @@ status_t Grepper::GrepperThread()
 		EscapeSpecialChars(escapedTemp.data());
 	}
 
-	const std::string grep = grep_path();
-	const bool cLocale = needs_c_locale(fModel->fEncoding);
+	const GrepCommand command(fPattern, fModel->fCaseSensitive, fModel->fTextOnly,
+	                          fModel->fEncoding);
 	BLooper* target = fModel->fTarget;
 
 	while (!fMustCancel && GetNextName(path)) {
@@ -202,16 +148,14 @@ status_t Grepper::GrepperThread()
 		EscapeSpecialChars(escaped);
 
 		bool ran = false;
+		int waitStatus = 0;
 		if (!tempPath.empty()) {
-			std::string command = grep_command_line(grep, fModel->fCaseSensitive, fPattern, escaped,
-			                                        escapedTemp.data());
-			int waitStatus = 0;
-			ran = run_shell_command(command.c_str(), cLocale, &waitStatus) == B_OK &&
-			      grep_succeeded(waitStatus);
+			std::string line = command.CommandLine(escaped, escapedTemp.data());
+			ran = run_shell_command(line.c_str(), command.NeedsCLocale(), &waitStatus) == B_OK;
 		}
 
-		FILE* output = ran ? fopen(tempPath.c_str(), "re") : nullptr;
-		if (output == nullptr) {
+		GrepOutcome outcome = command.ReadResult(ran, waitStatus, tempPath.c_str(), &message);
+		if (outcome == GrepOutcome::kFailed) {
 			std::string error = escaped;
 			error += ": There was a problem running grep.";
 			message.MakeEmpty();
@@ -220,10 +164,7 @@ status_t Grepper::GrepperThread()
 			target->PostMessage(&message);
 			continue;
 		}
-
-		bool found = add_output_lines(output, fModel->fEncoding, &message);
-		fclose(output);
-		if (found)
+		if (outcome == GrepOutcome::kLines)
 			target->PostMessage(&message);
 	}
 

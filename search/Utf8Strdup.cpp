@@ -45,16 +45,24 @@ char* convert_into_new_string(converter convert, const char* name, uint32 encodi
 
 } // namespace
 
+// Room for every character of the source to take the most its encoding can grow to: three
+// bytes of UTF-8 for one byte of Shift-JIS half-width katakana or of JIS Roman.
 char* strdup_to_utf8(uint32 encoding, const char* text, int32 length)
 {
-	int32 space = length > 0 ? 2 * length : 0;
+	int32 space = length > 0 ? 3 * length : 0;
 	return convert_into_new_string(convert_to_utf8, "strdup_to_utf8", encoding, text, length,
 	                               space);
 }
 
+// Shift-JIS and EUC-JP take no more bytes than UTF-8 for any character. JIS adds shift
+// sequences: a character may need one (three bytes) before it, and the text one at its end
+// to return to the initial state, so that a short Japanese text never loses its last
+// characters, or all of them, to the sequences.
 char* strdup_from_utf8(uint32 encoding, const char* text, int32 length)
 {
 	int32 space = length > 0 ? length : 0;
+	if (encoding == B_JIS_CONVERSION && length > 0)
+		space = 4 * length + 3;
 	return convert_into_new_string(convert_from_utf8, "strdup_from_utf8", encoding, text, length,
 	                               space);
 }

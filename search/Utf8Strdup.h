@@ -7,10 +7,10 @@
 #include "platform/support/SupportDefs.h"
 
 // The first `length` bytes of `text`, converted from `encoding` to UTF-8. The output has room
-// for twice the input; a text that outgrows it is cut short, and a diagnostic line goes to
-// standard error.
+// for three times the input, the most these encodings grow by; a text that still outgrows it is
+// cut short, and a diagnostic line goes to standard error.
 char* strdup_to_utf8(uint32 encoding, const char* text, int32 length);
 // The first `length` bytes of the UTF-8 `text`, converted into `encoding`. The output has room
-// for the input's length; a text that outgrows it is cut short, and a diagnostic line goes to
-// standard error.
+// for the input's length, and for JIS for the shift sequences as well; a text that still
+// outgrows it is cut short, and a diagnostic line goes to standard error.
 char* strdup_from_utf8(uint32 encoding, const char* text, int32 length);

@@ -115,9 +115,9 @@ TEST_F(GrepperEncodingTest, Utf8FilesAreSearchedInTheUsersLocale)
 	EXPECT_EQ(diagnostics.find("smoalled"), std::string::npos);
 }
 
-TEST_F(GrepperEncodingTest, AnOutgrownLineKeepsItsCutText)
+TEST_F(GrepperEncodingTest, HalfWidthKatakanaLinesArriveWhole)
 {
-	// Half-width katakana: one byte each in Shift-JIS, three in UTF-8.
+	// One byte each in Shift-JIS, three in UTF-8.
 	const std::string katakana = "ｱｲｳｴｵｶｷｸｹｺ";
 	fTree.WriteFile("files/kana.txt", encode_lines({katakana}, "CP932"));
 	Model model;
@@ -129,17 +129,31 @@ TEST_F(GrepperEncodingTest, AnOutgrownLineKeepsItsCutText)
 	std::vector<BMessage> messages = run_search(&model, "ｱｲ");
 	std::string diagnostics = testing::internal::GetCapturedStderr();
 
-	std::vector<std::string> texts = result_texts(messages, fTree.Path("files/kana.txt"));
-	ASSERT_EQ(texts.size(), 1u);
-	const std::string whole = "1:" + katakana + "\n";
-	EXPECT_LT(texts[0].size(), whole.size());
-	EXPECT_GT(texts[0].size(), 2u);
-	EXPECT_EQ(whole.compare(0, texts[0].size(), texts[0]), 0) << texts[0];
-	// The line grep printed: "1:", ten bytes and the line end.
-	EXPECT_NE(diagnostics.find("strdup_to_utf8(11, 13) dst allocate smoalled(" +
-	                           std::to_string(texts[0].size()) + ")\n"),
-	          std::string::npos)
-	    << diagnostics;
+	EXPECT_EQ(result_texts(messages, fTree.Path("files/kana.txt")),
+	          std::vector<std::string>{"1:" + katakana + "\n"});
+	EXPECT_EQ(diagnostics.find("smoalled"), std::string::npos) << diagnostics;
+}
+
+// Encoding values that no menu item offers, as a damaged or foreign settings file may hold.
+const uint32 kUnknownEncodings[] = {1, 5, 14, 0xFFFFFFFF};
+
+TEST_F(GrepperEncodingTest, AnUnknownEncodingSearchesUtf8)
+{
+	fTree.WriteFile("files/utf8.txt", "first line\nthe needle in UTF-8: été\nlast line\n");
+	for (uint32 encoding : kUnknownEncodings) {
+		SCOPED_TRACE(encoding);
+		Model model;
+		model.fEncoding = encoding;
+		model.fTextOnly = false;
+		set_selection_target(&model, {fTree.Path("files/utf8.txt")});
+
+		testing::internal::CaptureStderr();
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		std::string diagnostics = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(result_texts(messages, fTree.Path("files/utf8.txt")),
+		          std::vector<std::string>{"2:the needle in UTF-8: été\n"});
+		EXPECT_EQ(diagnostics.find("smoalled"), std::string::npos) << diagnostics;
+	}
 }
 
 } // namespace

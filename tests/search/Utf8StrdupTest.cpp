@@ -1,6 +1,7 @@
 // Conversions of search texts and result lines, with their space limits and diagnostics.
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -32,8 +33,15 @@ const ConversionCase kConversionCases[] = {
      ""},
     {"EUC-JP to UTF-8", true, B_EUC_CONVERSION, "\xc6\xfc\xcb\xdc", 4, "日本", ""},
     {"JIS to UTF-8", true, B_JIS_CONVERSION, "\x1b$BF|K\\\x1b(B", 10, "日本", ""},
-    {"half-width katakana outgrow twice their length", true, B_SJIS_CONVERSION, "\xb1\xb2\xb3\xb4",
-     4, "ｱｲ", "strdup_to_utf8(11, 4) dst allocate smoalled(6)\n"},
+    {"half-width katakana triple their length", true, B_SJIS_CONVERSION, "\xb1\xb2\xb3\xb4", 4,
+     "ｱｲｳｴ", ""},
+    {"an overline in JIS Roman triples its length", true, B_JIS_CONVERSION, "\x1b(J~~\x1b(B", 8,
+     "‾‾", ""},
+    // The converters know no such encoding and convert nothing.
+    {"an unknown encoding to UTF-8", true, 5, "abc", 3, "",
+     "strdup_to_utf8(5, 3) dst allocate smoalled(0)\n"},
+    {"an unknown encoding from UTF-8", false, 5, "abc", 3, "",
+     "strdup_from_utf8(5, 3) dst allocate smoalled(0)\n"},
     {"an empty text", true, B_SJIS_CONVERSION, "", 0, "", ""},
     {"UTF-8 to Shift-JIS", false, B_SJIS_CONVERSION, "日本", 6, "\x93\xfa\x96\x7b", ""},
     {"UTF-8 to EUC-JP", false, B_EUC_CONVERSION, "日本", 6, "\xc6\xfc\xcb\xdc", ""},
@@ -62,20 +70,37 @@ TEST(Utf8StrdupTest, ConvertsWithinTheSpaceAndReportsShortfalls)
 	}
 }
 
-TEST(Utf8StrdupTest, ShortJisTextIsCutAndReported)
+struct JisCase {
+	const char* text;
+	std::string jis;
+};
+
+// Short texts, where the shift sequences weigh most against the text's own length.
+const JisCase kShortJisCases[] = {
+    {"日", "\x1b$BF|\x1b(B"},
+    {"日本", "\x1b$BF|K\\\x1b(B"},
+    {"ア", "\x1b$B%\"\x1b(B"},
+    {"日a", "\x1b$BF|\x1b(Ba"},
+    {"a日", "a\x1b$BF|\x1b(B"},
+    {"日a本b", "\x1b$BF|\x1b(Ba\x1b$BK\\\x1b(Bb"},
+    {"日本橋三丁", "\x1b$BF|K\\66;0Cz\x1b(B"},
+};
+
+TEST(Utf8StrdupTest, ShortJisTextsConvertWhole)
 {
-	// Six bytes of UTF-8 leave no room for the two shift sequences of JIS.
-	testing::internal::CaptureStderr();
-	Text result(strdup_from_utf8(B_JIS_CONVERSION, "日本", 6));
-	std::string diagnostics = testing::internal::GetCapturedStderr();
-	ASSERT_NE(result, nullptr);
-	std::string whole = "\x1b$BF|K\\\x1b(B";
-	std::string cut = result.get();
-	EXPECT_LT(cut.size(), whole.size());
-	EXPECT_LE(cut.size(), 6u);
-	EXPECT_EQ(whole.compare(0, cut.size(), cut), 0);
-	EXPECT_EQ(diagnostics, "strdup_from_utf8(13, 6) dst allocate smoalled(" +
-	                           std::to_string(cut.size()) + ")\n");
+	for (const JisCase& row : kShortJisCases) {
+		SCOPED_TRACE(row.text);
+		int32 length = int32(strlen(row.text));
+		testing::internal::CaptureStderr();
+		Text jis(strdup_from_utf8(B_JIS_CONVERSION, row.text, length));
+		std::string diagnostics = testing::internal::GetCapturedStderr();
+		ASSERT_NE(jis, nullptr);
+		EXPECT_EQ(std::string(jis.get()), row.jis);
+		EXPECT_EQ(diagnostics, "");
+		Text back(strdup_to_utf8(B_JIS_CONVERSION, jis.get(), int32(strlen(jis.get()))));
+		ASSERT_NE(back, nullptr);
+		EXPECT_STREQ(back.get(), row.text);
+	}
 }
 
 TEST(Utf8StrdupTest, EveryCallStartsInTheInitialState)

@@ -1,7 +1,11 @@
 #include "model/Model.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/kernel/OS.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Path.h"
 #include "platform/support/ByteOrder.h"
@@ -18,6 +22,13 @@ constexpr size_t kFrameSize = 16;
 // The longest file-panel path read back: a full path and its terminator, plus one byte.
 constexpr size_t kPanelPathLimit = B_PATH_NAME_LENGTH + 1;
 constexpr int32 kHistoryLimit = 20;
+
+// How long a load or save waits for another window or process to let go of the settings file.
+// Holders keep it only for one load or save, but a save flushes to disk while it holds it, and
+// a disk under load can take a while. Waiting a bounded time keeps a window from freezing on a
+// holder that never lets go.
+constexpr bigtime_t kLockWait = 2000000;
+constexpr bigtime_t kLockPoll = 2000;
 
 struct BoolSetting {
 	const char* name;
@@ -64,17 +75,91 @@ BRect frame_from_bytes(const uint8* bytes)
 	             read_lefloat(bytes + 12));
 }
 
+// Takes the settings file's lock, waiting up to kLockWait while it is held elsewhere.
+status_t lock_settings(BFile* file)
+{
+	bigtime_t deadline = system_time() + kLockWait;
+	for (;;) {
+		status_t status = file->Lock();
+		if (status != B_BUSY || system_time() >= deadline)
+			return status;
+		(void)snooze(kLockPoll);
+	}
+}
+
+// The settings file holds the search history, so it is readable by its owner alone. A file
+// opened for creation is created 0600 here first; opening an existing one changes nothing.
+void create_private_file(const char* path)
+{
+	int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+	if (fd >= 0)
+		close(fd);
+	// On failure the open that follows reports why.
+}
+
+BString home_folder_path()
+{
+	BPath home;
+	if (find_directory(B_USER_DIRECTORY, &home, false) == B_OK && home.Path() != nullptr)
+		return BString(home.Path());
+	return BString(kFallbackPanelPath);
+}
+
+bool is_folder(const char* path)
+{
+	struct stat st;
+	return path != nullptr && path[0] != '\0' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Reads the history from the data of an open, locked settings file, from byte 0. Data that
+// does not unflatten reads as an empty history.
+void read_history(BFile* file, BList* items)
+{
+	BMessage stored;
+	if (file->Seek(0, SEEK_SET) != 0 || stored.Unflatten(file) != B_OK)
+		return;
+	const char* text;
+	for (int32 index = 0; stored.FindString("string", index, &text) == B_OK; index++)
+		items->AddItem(new BString(text));
+}
+
+// Replaces the data of an open, locked settings file with the history; the attributes stay.
+status_t write_history(BFile* file, const BList* items)
+{
+	BMessage stored;
+	for (int32 index = 0; index < items->CountItems(); index++) {
+		const BString* text = static_cast<const BString*>(items->ItemAt(index));
+		(void)stored.AddString("string", text != nullptr ? text->String() : "");
+	}
+	off_t position = file->Seek(0, SEEK_SET);
+	if (position != 0)
+		return position < 0 ? status_t(position) : B_ERROR;
+	// A history that cannot be flattened leaves the stored one as it is.
+	status_t status = stored.Flatten(file);
+	if (status != B_OK)
+		return status;
+	// Cutting the data to the message's size drops what a longer earlier history left behind.
+	(void)file->SetSize(stored.FlattenedSize());
+	(void)file->Sync();
+	return B_OK;
+}
+
 } // namespace
 
 Model::Model()
     : fRecurseDirs(true), fRecurseLinks(false), fSkipDotDirs(true), fCaseSensitive(false),
       fEscapeText(true), fTextOnly(true), fInvokePe(false), fShowContents(false),
-      fFrame(100, 100, 500, 400), fTarget(nullptr), fState(STATE_IDLE), fEncoding(0)
+      fFrame(100, 100, 500, 400), fTarget(nullptr), fState(STATE_IDLE),
+      fFilePanelPath(home_folder_path()), fEncoding(0)
 {
-	BPath home;
-	if (find_directory(B_USER_DIRECTORY, &home, false) == B_OK && home.Path() != nullptr)
-		fFilePanelPath = home.Path();
-	else
+}
+
+void Model::ForgetMissingPanelFolder()
+{
+	if (is_folder(fFilePanelPath.String()))
+		return;
+	fFilePanelPath = home_folder_path();
+	if (!is_folder(fFilePanelPath.String()))
 		fFilePanelPath = kFallbackPanelPath;
 }
 
@@ -91,6 +176,8 @@ status_t Model::OpenFile(BFile* file, const char* /*name*/, uint32 openMode, dir
 	status = path.Append(kSettingsFileName);
 	if (status != B_OK)
 		return status;
+	if ((openMode & B_CREATE_FILE) != 0)
+		create_private_file(path.Path());
 	status = file->SetTo(path.Path(), openMode);
 	if (status != B_OK)
 		return status;
@@ -101,12 +188,18 @@ status_t Model::LoadPrefs()
 {
 	BFile file;
 	status_t status = OpenFile(&file, kSettingsFileName, B_READ_ONLY);
-	if (status != B_OK)
+	if (status != B_OK) {
+		// Without a settings file there is nothing that a save could replace.
+		fPrefsUnread = status != B_ENTRY_NOT_FOUND;
 		return status;
-	// Another window is loading or saving: leave everything as it is.
-	status = file.Lock();
-	if (status != B_OK)
+	}
+	// Held elsewhere past the wait: leave everything as it is, and keep this window from
+	// saving its defaults over the settings it could not read.
+	status = lock_settings(&file);
+	if (status != B_OK) {
+		fPrefsUnread = true;
 		return status;
+	}
 
 	for (const BoolSetting& setting : kBoolSettings) {
 		uint32 value = 0;
@@ -133,17 +226,20 @@ status_t Model::LoadPrefs()
 		fEncoding = encoding;
 
 	(void)file.Unlock(); // closing the file would release it as well
+	fPrefsUnread = false;
 	return B_OK;
 }
 
 status_t Model::SavePrefs()
 {
+	if (fPrefsUnread)
+		return B_NOT_ALLOWED;
 	BFile file;
 	// Never erase: the data of the file is the search history.
 	status_t status = OpenFile(&file, kSettingsFileName, B_WRITE_ONLY | B_CREATE_FILE);
 	if (status != B_OK)
 		return status;
-	status = file.Lock();
+	status = lock_settings(&file);
 	if (status != B_OK)
 		return status;
 
@@ -169,17 +265,10 @@ BList* Model::LoadHistory() const
 	BFile file;
 	if (OpenFile(&file, kSettingsFileName, B_READ_ONLY) != B_OK)
 		return items;
-	if (file.Lock() != B_OK)
+	if (lock_settings(&file) != B_OK)
 		return items;
-	BMessage stored;
-	if (stored.Unflatten(&file) != B_OK)
-		return items;
-	(void)file.Unlock();
-
-	const char* text;
-	for (int32 index = 0; stored.FindString("string", index, &text) == B_OK; index++)
-		items->AddItem(new BString(text));
-	return items;
+	read_history(&file, items);
+	return items; // closing the file releases the lock
 }
 
 status_t Model::SaveHistory(const BList* items) const
@@ -190,30 +279,25 @@ status_t Model::SaveHistory(const BList* items) const
 	status_t status = OpenFile(&file, kSettingsFileName, B_WRITE_ONLY | B_CREATE_FILE);
 	if (status != B_OK)
 		return status;
-	status = file.Lock();
+	status = lock_settings(&file);
 	if (status != B_OK)
 		return status;
-
-	BMessage stored;
-	for (int32 index = 0; index < items->CountItems(); index++) {
-		const BString* text = static_cast<const BString*>(items->ItemAt(index));
-		(void)stored.AddString("string", text != nullptr ? text->String() : "");
-	}
-	// The file is positioned at 0 after opening. Cutting it to the message's size drops what a
-	// longer earlier history left behind.
-	(void)stored.Flatten(&file);
-	(void)file.SetSize(stored.FlattenedSize());
-
-	(void)file.Sync();
-	(void)file.Unlock();
-	return B_OK;
+	return write_history(&file, items);
 }
 
 void Model::AddToHistory(const char* text)
 {
 	if (text == nullptr)
 		return;
-	BList* items = LoadHistory();
+	BFile file;
+	if (OpenFile(&file, kSettingsFileName, B_READ_WRITE | B_CREATE_FILE) != B_OK)
+		return;
+	// One hold of the lock over the read and the write: a history that could not be read is
+	// never replaced, and no other window's addition slips in between and is lost.
+	if (lock_settings(&file) != B_OK)
+		return;
+	BList* items = new BList(kHistoryLimit);
+	read_history(&file, items);
 	for (int32 index = 0; index < items->CountItems(); index++) {
 		BString* stored = static_cast<BString*>(items->ItemAt(index));
 		if (stored != nullptr && strcmp(stored->String(), text) == 0) {
@@ -228,7 +312,7 @@ void Model::AddToHistory(const char* text)
 		delete static_cast<BString*>(items->RemoveItem(int32(0)));
 	items->AddItem(new BString(text));
 
-	(void)SaveHistory(items); // a history that cannot be saved is not worth a complaint
+	(void)write_history(&file, items); // a history that cannot be saved is not worth a complaint
 	FreeHistory(items);
 }
 

@@ -27,9 +27,16 @@ class Model {
 public:
 	Model();
 
+	// A load waits a bounded time for a lock held elsewhere. When the settings file exists but
+	// could not be read, later saves of this Model write nothing (B_NOT_ALLOWED) until a load
+	// succeeds: a window showing defaults must not replace the user's settings with them.
 	status_t LoadPrefs();
 	status_t SavePrefs();
+	// When fFilePanelPath names no folder (it was removed, or is empty), takes the home folder
+	// in its place, so that the panel opens and the dead path is not saved again.
+	void ForgetMissingPanelFolder();
 
+	// Reads, changes and writes the history under one hold of the settings file's lock.
 	void AddToHistory(const char* text);
 	void FillHistoryMenu(BMenu* menu) const;
 	BList* LoadHistory() const;
@@ -53,7 +60,12 @@ public:
 	uint32 fEncoding;
 
 private:
+	// Opens the settings file; a file opened for creation is created readable by its owner
+	// alone.
 	status_t OpenFile(BFile* file, const char* name, uint32 openMode,
 	                  directory_which which = B_USER_SETTINGS_DIRECTORY,
 	                  BVolume* volume = nullptr) const;
+
+	// The settings file exists but the last load could not read it.
+	bool fPrefsUnread = false;
 };

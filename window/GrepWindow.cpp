@@ -310,6 +310,7 @@ void GrepWindow::LoadPrefs()
 	Lock();
 
 	(void)fModel->LoadPrefs();
+	fModel->ForgetMissingPanelFolder();
 
 	fRecurseDirsItem->SetMarked(fModel->fRecurseDirs);
 	fRecurseLinksItem->SetMarked(fModel->fRecurseLinks);
@@ -777,6 +778,8 @@ void GrepWindow::OnOpenPanel()
 	if (fFilePanel != nullptr)
 		return;
 
+	// A remembered folder that has gone since opens the panel in the home folder.
+	fModel->ForgetMissingPanelFolder();
 	entry_ref directory;
 	if (get_ref_for_path(fModel->fFilePanelPath.String(), &directory) != B_OK)
 		return;

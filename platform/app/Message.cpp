@@ -331,8 +331,12 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 		// copies share their fields, so the fields become this message's own first.
 		(void)const_cast<BMessage*>(this)->MutableFields();
 		(void)FindValue(name, type, index, &value);
+		size_t size = MessageFormat::FlattenedSize(*value->message);
+		status = MessageFormat::CheckSize(size);
+		if (status != B_OK)
+			return status;
 		auto& bytes = const_cast<std::vector<uint8>&>(value->bytes);
-		bytes.resize(MessageFormat::FlattenedSize(*value->message));
+		bytes.resize(size);
 		MessageFormat::Write(*value->message, bytes.data());
 	}
 	if (data != nullptr)
@@ -835,7 +839,9 @@ BMessenger BMessage::ReturnAddress() const
 
 ssize_t BMessage::FlattenedSize() const
 {
-	return ssize_t(MessageFormat::FlattenedSize(*this));
+	size_t size = MessageFormat::FlattenedSize(*this);
+	status_t status = MessageFormat::CheckSize(size);
+	return status != B_OK ? status : ssize_t(size);
 }
 
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
@@ -843,6 +849,9 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 	if (buffer == nullptr || size < 0)
 		return B_BAD_VALUE;
 	size_t needed = MessageFormat::FlattenedSize(*this);
+	status_t status = MessageFormat::CheckSize(needed);
+	if (status != B_OK)
+		return status;
 	if (size_t(size) < needed)
 		return B_BUFFER_OVERFLOW;
 	MessageFormat::Write(*this, reinterpret_cast<uint8*>(buffer));
@@ -851,12 +860,18 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 
 status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 {
+	if (size != nullptr)
+		*size = 0;
 	if (stream == nullptr)
 		return B_BAD_VALUE;
-	std::vector<uint8> bytes(MessageFormat::FlattenedSize(*this));
+	size_t needed = MessageFormat::FlattenedSize(*this);
+	status_t status = MessageFormat::CheckSize(needed);
+	if (status != B_OK)
+		return status;
+	std::vector<uint8> bytes(needed);
 	MessageFormat::Write(*this, bytes.data());
 	size_t written = 0;
-	status_t status = stream->WriteExactly(bytes.data(), bytes.size(), &written);
+	status = stream->WriteExactly(bytes.data(), bytes.size(), &written);
 	if (size != nullptr)
 		*size = ssize_t(written);
 	return status;

@@ -1,5 +1,6 @@
 #include "platform/app/MessageFormat.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,8 @@ constexpr size_t kReadChunk = 64 * 1024;
 // The smallest field: type, name length, a one-byte name, fixed flag, value count, one empty
 // value's length.
 constexpr size_t kMinFieldSize = 4 + 4 + 1 + 1 + 4 + 4;
+
+std::atomic<size_t> sLimitForTesting{0};
 
 constexpr uint32 kFlagReply = 1;
 constexpr uint32 kKnownFlags = kFlagReply;
@@ -170,6 +173,17 @@ size_t MessageFormat::FlattenedSize(const BMessage& message)
 			size += 4 + ValueSize(field.type, value);
 	}
 	return size;
+}
+
+void set_flatten_limit_for_testing(size_t limit)
+{
+	sLimitForTesting = limit;
+}
+
+status_t MessageFormat::CheckSize(size_t size)
+{
+	size_t limit = sLimitForTesting != 0 ? sLimitForTesting.load() : size_t(kMaxSize);
+	return size <= limit ? B_OK : B_BUFFER_OVERFLOW;
 }
 
 void MessageFormat::Write(const BMessage& message, uint8* out)

@@ -15,10 +15,14 @@ public:
 	static constexpr size_t kHeaderSize = 28;
 	// How deep messages may nest inside one another in an input.
 	static constexpr int32 kMaxDepth = 32;
-	// The largest flattened message accepted.
+	// The largest flattened message accepted, and so the largest one written: every length in
+	// the form is 32 bits, and a reader refuses a total above this.
 	static constexpr uint32 kMaxSize = 0x7fffffff;
 
 	static size_t FlattenedSize(const BMessage& message);
+	// B_OK when a message of this flattened size fits the form, else B_BUFFER_OVERFLOW.
+	static status_t CheckSize(size_t size);
+	// Writes FlattenedSize bytes; the caller has checked the size first.
 	static void Write(const BMessage& message, uint8* out);
 	// Parses exactly one message from the front of data; *used gets its size. The message is
 	// only changed on success.
@@ -39,3 +43,7 @@ public:
 private:
 	static size_t ValueSize(type_code type, const BMessage::Value& value);
 };
+
+// Test seam: lowers the largest flattened size that CheckSize accepts, so that the limit can be
+// tried without messages of gigabytes; 0 restores the form's own limit.
+void set_flatten_limit_for_testing(size_t limit);

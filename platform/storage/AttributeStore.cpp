@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ constexpr char kMagic[4] = {'R', 'X', 'A', 'T'};
 constexpr uint32 kVersion = 1;
 // A store larger than this is not ours or is damaged; reading it would only waste memory.
 constexpr size_t kMaxStoreSize = 64 * 1024 * 1024;
+// Damaged stores kept aside per node; past that the damaged store stays where it is.
+constexpr int kMaxDamagedStores = 100;
 
 std::mutex sStoreLock;
 
@@ -141,6 +144,10 @@ status_t AttributeStore::Write(const std::string& name, const std::string& value
 	std::lock_guard<std::mutex> guard(sStoreLock);
 	ValueMap values;
 	status_t status = Load(&values);
+	// A damaged store would refuse every write for ever: it goes aside, kept for whoever wants
+	// to look at it, and a new one starts with this value.
+	if (status == B_BAD_DATA)
+		status = MoveAside();
 	if (status != B_OK)
 		return status;
 	values[name] = value;
@@ -208,6 +215,26 @@ status_t AttributeStore::Load(ValueMap* values) const
 		(*values)[name] = std::move(value);
 	}
 	return B_OK;
+}
+
+status_t AttributeStore::MoveAside() const
+{
+	// The first free name of ".damaged", ".damaged-2", ...; writers of one store are kept apart
+	// by the node lock and the mutex, so nobody takes the name between the look and the rename.
+	for (int number = 1; number <= kMaxDamagedStores; number++) {
+		std::string aside = fStorePath + ".damaged";
+		if (number > 1)
+			aside += "-" + std::to_string(number);
+		struct stat st;
+		if (lstat(aside.c_str(), &st) == 0)
+			continue;
+		if (errno != ENOENT)
+			return B_FROM_POSIX_ERROR(errno);
+		if (rename(fStorePath.c_str(), aside.c_str()) != 0)
+			return B_FROM_POSIX_ERROR(errno);
+		return B_OK;
+	}
+	return B_BAD_DATA;
 }
 
 status_t AttributeStore::Save(const ValueMap& values) const

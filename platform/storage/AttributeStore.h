@@ -2,9 +2,10 @@
 
 // AttributeStore: keeps a node's extended attributes in a file beside it, for file systems that
 // refuse user extended attributes. Each value is held byte for byte as the extended attribute
-// would hold it. The store file is replaced atomically on every change. Any thread; changes in
-// this process are serialised, and writers in other processes are serialised by the node lock
-// that callers take around their saves.
+// would hold it. The store file is replaced atomically on every change. A store that does not
+// parse fails reads with B_BAD_DATA; a write moves it aside (".damaged" after its name) and
+// starts a new store. Any thread; changes in this process are serialised, and writers in
+// other processes are serialised by the node lock that callers take around their saves.
 
 #include <map>
 #include <string>
@@ -35,6 +36,7 @@ private:
 
 	status_t Load(ValueMap* values) const;
 	status_t Save(const ValueMap& values) const;
+	status_t MoveAside() const;
 
 	std::string fStorePath;
 	status_t fStatus;

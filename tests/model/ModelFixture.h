@@ -6,13 +6,23 @@
 // extended attributes, true in the store beside the file that stands in where a file system
 // has none.
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <ftw.h>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +56,85 @@ inline std::string lefloats(float a, float b, float c, float d)
 	}
 	return bytes;
 }
+
+// Another process that takes the settings file's lock and lets go of it in a loop, holding it
+// for a few milliseconds each time, until the object goes away.
+class LockingProcess {
+public:
+	explicit LockingProcess(const std::string& path)
+	{
+		fPid = fork();
+		if (fPid != 0)
+			return;
+		// Only system calls from here on: the test's other threads do not exist in the child.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		const timespec held = {0, 3000000};
+		const timespec free = {0, 1000000};
+		for (;;) {
+			int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+			if (fd >= 0 && flock(fd, LOCK_EX) == 0) {
+				nanosleep(&held, nullptr);
+				flock(fd, LOCK_UN);
+			}
+			if (fd >= 0)
+				close(fd);
+			nanosleep(&free, nullptr);
+		}
+	}
+	LockingProcess(const LockingProcess&) = delete;
+	LockingProcess& operator=(const LockingProcess&) = delete;
+	~LockingProcess()
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGKILL);
+		waitpid(fPid, nullptr, 0);
+	}
+	bool Running() const { return fPid > 0; }
+
+private:
+	pid_t fPid = -1;
+};
+
+// Another window in this process that toggles an option and saves its settings in a loop,
+// until the object goes away.
+class TogglingWindow {
+public:
+	explicit TogglingWindow(uint32 encoding)
+	    : fThread([this, encoding] {
+		      Model model;
+		      model.fEncoding = encoding;
+		      while (!fStop) {
+			      model.fCaseSensitive = !model.fCaseSensitive;
+			      (void)model.SavePrefs();
+			      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		      }
+	      })
+	{
+	}
+	TogglingWindow(const TogglingWindow&) = delete;
+	TogglingWindow& operator=(const TogglingWindow&) = delete;
+	~TogglingWindow()
+	{
+		fStop = true;
+		fThread.join();
+	}
+
+private:
+	std::atomic<bool> fStop{false};
+	std::thread fThread;
+};
+
+// Runs one of the two kinds of lock holder above while it exists.
+struct ConcurrentHolder {
+	const char* name;
+	bool process;
+};
+
+const ConcurrentHolder kConcurrentHolders[] = {
+    {"a process taking and releasing the lock in a loop", true},
+    {"a second window toggling an option", false},
+};
 
 class ModelFixture : public ::testing::TestWithParam<bool> {
 protected:
@@ -90,6 +179,17 @@ protected:
 		fConfig = fRoot + "/" + leaf;
 		fSettings = fConfig + "/RummixfinderSettings";
 		setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
+	}
+
+	// Starts the holder; it runs until the returned object is destroyed.
+	std::shared_ptr<void> StartHolder(const ConcurrentHolder& holder, uint32 encoding)
+	{
+		if (holder.process) {
+			auto process = std::make_shared<LockingProcess>(fSettings);
+			EXPECT_TRUE(process->Running());
+			return process;
+		}
+		return std::make_shared<TogglingWindow>(encoding);
 	}
 
 	bool SettingsExist() const

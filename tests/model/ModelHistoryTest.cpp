@@ -199,13 +199,36 @@ TEST_P(ModelHistoryTest, HistoryAndSettingsKeepOutOfEachOthersWay)
 	EXPECT_EQ(StoredHistory(), (Texts{"one", "two"}));
 }
 
-TEST_P(ModelHistoryTest, DoesNothingWhileAnotherHolderHasTheLock)
+TEST_P(ModelHistoryTest, AddsEveryTextBesideAConcurrentLockHolder)
+{
+	int number = 0;
+	for (const ConcurrentHolder& kind : kConcurrentHolders) {
+		SCOPED_TRACE(kind.name);
+		UseConfigFolder("config-" + std::to_string(number++));
+		Texts expected = {"a", "b", "c"};
+		StoreHistory(expected);
+		std::shared_ptr<void> holder = StartHolder(kind, 0);
+		Model model;
+		for (int search = 0; search < 12; search++) {
+			SCOPED_TRACE(search);
+			std::string text = "search " + std::to_string(search);
+			model.AddToHistory(text.c_str());
+			expected.push_back(text);
+			ASSERT_EQ(LoadedHistory(), expected);
+		}
+		holder.reset();
+		EXPECT_EQ(StoredHistory(), expected);
+	}
+}
+
+TEST_P(ModelHistoryTest, AHistoryThatCouldNotBeReadIsNeverReplaced)
 {
 	StoreHistory({"kept"});
 	BFile holder(fSettings.c_str(), B_READ_ONLY);
 	ASSERT_EQ(holder.InitCheck(), B_OK);
 	ASSERT_EQ(holder.Lock(), B_OK);
 
+	// Held past the wait: the history reads empty, and neither a save nor an addition writes.
 	EXPECT_EQ(LoadedHistory(), Texts{});
 	Model model;
 	BList list;
@@ -217,6 +240,8 @@ TEST_P(ModelHistoryTest, DoesNothingWhileAnotherHolderHasTheLock)
 
 	ASSERT_EQ(holder.Unlock(), B_OK);
 	EXPECT_EQ(LoadedHistory(), Texts{"kept"});
+	model.AddToHistory("added");
+	EXPECT_EQ(StoredHistory(), (Texts{"kept", "added"}));
 }
 
 TEST_P(ModelHistoryTest, SavesEveryEntryOfTheList)

@@ -1,6 +1,8 @@
 #include "tests/model/ModelFixture.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -202,7 +204,51 @@ TEST_P(ModelSettingsTest, SavingLeavesTheHistoryDataUntouched)
 	EXPECT_EQ(ReadRaw("ShowContents")->bytes, le32(1));
 }
 
-TEST_P(ModelSettingsTest, DoesNothingWhileAnotherHolderHasTheLock)
+TEST_P(ModelSettingsTest, WaitsForAHolderThatLetsGoSoon)
+{
+	MakeSettings();
+	WriteRaw("Encoding", B_INT32_TYPE, le32(12));
+	BFile holder(fSettings.c_str(), B_READ_ONLY);
+	ASSERT_EQ(holder.InitCheck(), B_OK);
+	ASSERT_EQ(holder.Lock(), B_OK);
+	// Let go well within the wait, as a save that flushes to a slow disk does.
+	std::thread release([&holder] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		(void)holder.Unlock();
+	});
+	Model model;
+	status_t loaded = model.LoadPrefs();
+	release.join();
+	ASSERT_EQ(loaded, B_OK);
+	EXPECT_EQ(model.fEncoding, 12u);
+}
+
+TEST_P(ModelSettingsTest, LoadsAndSavesBesideAConcurrentLockHolder)
+{
+	int number = 0;
+	for (const ConcurrentHolder& kind : kConcurrentHolders) {
+		SCOPED_TRACE(kind.name);
+		UseConfigFolder("config-" + std::to_string(number++));
+		MakeSettings();
+		WriteRaw("Encoding", B_INT32_TYPE, le32(12));
+		std::shared_ptr<void> holder = StartHolder(kind, 12);
+		// Each pass is a new window: it must start from the stored settings, and its save must
+		// reach the file (the other window saves the same encoding, and frames of its own).
+		for (int window = 0; window < 20; window++) {
+			SCOPED_TRACE(window);
+			Model model;
+			ASSERT_EQ(model.LoadPrefs(), B_OK);
+			EXPECT_EQ(model.fEncoding, 12u);
+			model.fFrame = BRect(float(window), 0, 600, 500);
+			ASSERT_EQ(model.SavePrefs(), B_OK);
+			if (kind.process) {
+				EXPECT_EQ(ReadRaw("WindowFrame")->bytes, lefloats(float(window), 0, 600, 500));
+			}
+		}
+	}
+}
+
+TEST_P(ModelSettingsTest, AWindowThatCouldNotLoadDoesNotSaveOverTheSettings)
 {
 	MakeSettings();
 	WriteRaw("RecurseDirs", B_INT32_TYPE, le32(0));
@@ -212,26 +258,182 @@ TEST_P(ModelSettingsTest, DoesNothingWhileAnotherHolderHasTheLock)
 	ASSERT_EQ(holder.InitCheck(), B_OK);
 	ASSERT_EQ(holder.Lock(), B_OK);
 
+	// Held past the wait: the load is given up and the window keeps its defaults.
 	Model model;
 	EXPECT_NE(model.LoadPrefs(), B_OK);
 	expect_defaults(model, fHome);
+	// A window that has not loaded yet saves nothing either while the lock is held.
+	Model fresh;
+	fresh.fEncoding = 13;
+	EXPECT_NE(fresh.SavePrefs(), B_OK);
+	EXPECT_FALSE(ReadRaw("Version").has_value()) << "nothing at all is written";
 
+	// Once the holder lets go, the window that could not load still leaves the file alone.
+	ASSERT_EQ(holder.Unlock(), B_OK);
 	model.fEncoding = 11;
-	model.fRecurseDirs = true;
 	EXPECT_NE(model.SavePrefs(), B_OK);
 	EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(12));
 	EXPECT_EQ(ReadRaw("RecurseDirs")->bytes, le32(0));
 	EXPECT_FALSE(ReadRaw("Version").has_value()) << "nothing at all is written";
 
-	// Once the holder lets go, both work again.
-	ASSERT_EQ(holder.Unlock(), B_OK);
+	// A later load succeeds; from then on its saves are written.
+	ASSERT_EQ(model.LoadPrefs(), B_OK);
+	EXPECT_EQ(model.fEncoding, 12u);
+	model.fEncoding = 11;
 	ASSERT_EQ(model.SavePrefs(), B_OK);
 	EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(11));
-	Model other;
-	ASSERT_EQ(other.LoadPrefs(), B_OK);
-	EXPECT_EQ(other.fEncoding, 11u);
+	EXPECT_EQ(ReadRaw("RecurseDirs")->bytes, le32(0));
+}
+
+TEST_P(ModelSettingsTest, AMissingFileDoesNotStopTheFirstSave)
+{
+	Model model;
+	EXPECT_NE(model.LoadPrefs(), B_OK);
+	model.fEncoding = 11;
+	ASSERT_EQ(model.SavePrefs(), B_OK);
+	EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(11));
+}
+
+TEST_P(ModelSettingsTest, TheSettingsFileIsCreatedForItsOwnerAlone)
+{
+	const mode_t oldMask = umask(022);
+	const struct {
+		const char* name;
+		std::function<void(Model&)> create;
+	} cases[] = {
+	    {"saving the settings", [](Model& m) { ASSERT_EQ(m.SavePrefs(), B_OK); }},
+	    {"adding to the history", [](Model& m) { m.AddToHistory("secret text"); }},
+	    {"saving the history",
+	     [](Model& m) {
+		     BList list;
+		     BString text("secret text");
+		     list.AddItem(&text);
+		     ASSERT_EQ(m.SaveHistory(&list), B_OK);
+	     }},
+	};
+	int number = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		UseConfigFolder("config-" + std::to_string(number++));
+		Model model;
+		c.create(model);
+		struct stat st;
+		ASSERT_EQ(stat(fSettings.c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+	}
+	umask(oldMask);
+}
+
+TEST_P(ModelSettingsTest, APanelFolderThatIsGoneGivesWayToTheHomeFolder)
+{
+	const std::string kept = fRoot + "/kept folder";
+	ASSERT_EQ(mkdir(kept.c_str(), 0700), 0);
+	const std::string file = fRoot + "/a file";
+	MakeSettings();
+	ASSERT_EQ(rename(fSettings.c_str(), file.c_str()), 0);
+	const struct {
+		const char* name;
+		std::string path;
+		std::string expected;
+	} cases[] = {
+	    {"an existing folder stays", kept, kept},
+	    {"a removed folder", fRoot + "/removed", fHome},
+	    {"a file", file, fHome},
+	    {"the empty path", "", fHome},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Model model;
+		model.fFilePanelPath = c.path.c_str();
+		model.ForgetMissingPanelFolder();
+		EXPECT_EQ(model.fFilePanelPath.Std(), c.expected);
+	}
+
+	// Without a home folder the panel opens at the root.
+	ASSERT_EQ(rmdir(fHome.c_str()), 0);
+	Model model;
+	model.fFilePanelPath = (fRoot + "/removed").c_str();
+	model.ForgetMissingPanelFolder();
+	EXPECT_STREQ(model.fFilePanelPath.String(), "/");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ModelSettingsTest, ::testing::Bool(), store_name);
+
+class ModelDamagedStoreTest : public ModelFixture {
+protected:
+	std::string StorePath() const { return fConfig + "/.RummixfinderSettings.attributes"; }
+
+	void WriteFile(const std::string& path, const std::string& bytes)
+	{
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+		close(fd);
+	}
+
+	std::string ReadFile(const std::string& path) const
+	{
+		std::string content;
+		int fd = open(path.c_str(), O_RDONLY);
+		if (fd < 0)
+			return "<missing>";
+		char buffer[4096];
+		ssize_t got;
+		while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+			content.append(buffer, size_t(got));
+		close(fd);
+		return content;
+	}
+};
+
+// Where the file system has no user extended attributes, a store that no longer parses must
+// not keep every later save from reaching the file.
+TEST_P(ModelDamagedStoreTest, ADamagedStoreGoesAsideAndANewOneIsStarted)
+{
+	const std::string header = std::string("RXAT", 4) + le32(1);
+	const struct {
+		const char* name;
+		std::string bytes;
+	} cases[] = {
+	    {"another magic", "XXXX" + le32(1) + le32(0)},
+	    {"another version", std::string("RXAT", 4) + le32(9) + le32(0)},
+	    {"an empty file", ""},
+	    {"a value past the end", header + le32(1) + le32(8) + "Encoding" + le32(100) + "ab"},
+	    {"more values than it holds", header + le32(3) + le32(1) + "a" + le32(0)},
+	};
+	int number = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		UseConfigFolder("config-" + std::to_string(number++));
+		MakeSettings();
+		WriteFile(StorePath(), c.bytes);
+
+		Model model;
+		ASSERT_EQ(model.LoadPrefs(), B_OK);
+		expect_defaults(model, fHome);
+		model.fEncoding = 11;
+		model.fInvokePe = true;
+		ASSERT_EQ(model.SavePrefs(), B_OK);
+
+		EXPECT_EQ(ReadFile(StorePath() + ".damaged"), c.bytes) << "the damaged store is kept";
+		ASSERT_TRUE(ReadRaw("Encoding").has_value());
+		EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(11));
+		EXPECT_EQ(ReadRaw("Version")->bytes, le32(2)) << "every attribute reaches the new store";
+		Model next;
+		ASSERT_EQ(next.LoadPrefs(), B_OK);
+		EXPECT_EQ(next.fEncoding, 11u);
+		EXPECT_TRUE(next.fInvokePe);
+	}
+
+	// A second damage keeps the first one's copy too.
+	WriteFile(StorePath(), "damaged again");
+	Model model;
+	ASSERT_EQ(model.SavePrefs(), B_OK);
+	EXPECT_EQ(ReadFile(StorePath() + ".damaged"), cases[4].bytes);
+	EXPECT_EQ(ReadFile(StorePath() + ".damaged-2"), "damaged again");
+	EXPECT_EQ(ReadRaw("Encoding")->bytes, le32(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ModelDamagedStoreTest, ::testing::Values(true), store_name);
 
 } // namespace

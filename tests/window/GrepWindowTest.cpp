@@ -927,12 +927,41 @@ TEST_F(WindowTest, FilePanelOpensOnceAndRemembersItsFolder)
 	          Tree());
 }
 
-TEST_F(WindowTest, FilePanelDoesNotOpenOnAFolderThatDoesNotResolve)
+// A remembered folder that has gone opens the panel in the home folder, and the dead path is
+// not written back by the window's saves.
+TEST_F(WindowTest, FilePanelOpensInTheHomeFolderWhenItsFolderIsGone)
 {
-	SaveSettings([&](Model& model) { model.fFilePanelPath = (Tree() + "/missing/x").c_str(); });
-	GrepWindow* window = Open();
-	post(window, MSG_OPEN_PANEL);
-	EXPECT_EQ(locked(window, [&] { return window->FilePanel(); }), nullptr);
+	const std::string home = (fRoot / "home").string();
+	const std::string file = Write("plain file", "x");
+	const struct {
+		const char* name;
+		std::string stored;
+		bool removeWhileOpen;
+	} cases[] = {
+	    {"a folder that no longer exists", Tree() + "/missing/x", false},
+	    {"a file", file, false},
+	    {"the empty path", "", false},
+	    {"a folder removed while the window is open", Tree() + "/going", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.removeWhileOpen)
+			fs::create_directories(c.stored);
+		SaveSettings([&](Model& model) { model.fFilePanelPath = c.stored.c_str(); });
+		GrepWindow* window = Open();
+		if (c.removeWhileOpen)
+			fs::remove(c.stored);
+
+		post(window, MSG_OPEN_PANEL);
+		BFilePanel* panel = locked(window, [&] { return window->FilePanel(); });
+		ASSERT_NE(panel, nullptr);
+		entry_ref shown;
+		locked(window, [&] { panel->GetPanelDirectory(&shown); });
+		EXPECT_EQ(shown, ref_for(home));
+		post(window, B_CANCEL);
+		ASSERT_TRUE(close_and_wait(window));
+		EXPECT_EQ(StoredSettings().fFilePanelPath.Std(), home) << "the dead path is not saved";
+	}
 }
 
 TEST_F(WindowTest, PanelChoiceSetsTheTarget)

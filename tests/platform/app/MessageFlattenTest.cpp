@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/MessageFormat.h"
 #include "platform/app/Messenger.h"
+#include "platform/support/DataIO.h"
 
 namespace {
 
@@ -232,6 +234,67 @@ TEST(MessageFlattenTest, FlattenIntoAShortBufferFails)
 	message.AddString("text", "some text");
 	std::vector<char> buffer(size_t(message.FlattenedSize() - 1));
 	EXPECT_EQ(message.Flatten(buffer.data(), ssize_t(buffer.size())), B_BUFFER_OVERFLOW);
+}
+
+// Every length of the form is 32 bits and a reader refuses a total above 2 GiB - 1, so no
+// larger message may be written. The limit is lowered through the test seam to try it on
+// messages of a few bytes; the last case checks the form's own limit on the sizes alone.
+TEST(MessageFlattenTest, AMessagePastTheFormsLimitDoesNotFlatten)
+{
+	BMessage inner('innr');
+	inner.AddData("blob", B_RAW_TYPE, std::string(300, 'x').data(), 300);
+	BMessage outer('outr');
+	outer.AddMessage("nested", &inner);
+	outer.AddString("text", "after the nested message");
+	const size_t innerSize = size_t(inner.FlattenedSize());
+	const size_t outerSize = size_t(outer.FlattenedSize());
+
+	const struct {
+		const char* name;
+		const BMessage* message;
+		size_t limit;
+		bool fits;
+	} cases[] = {
+	    {"exactly at the limit", &inner, innerSize, true},
+	    {"one byte past the limit", &inner, innerSize - 1, false},
+	    {"a nested message keeps its container within the limit", &outer, outerSize, true},
+	    {"a container past the limit", &outer, outerSize - 1, false},
+	    {"a nested message past the limit", &outer, innerSize - 1, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		set_flatten_limit_for_testing(c.limit);
+		const size_t size = MessageFormat::FlattenedSize(*c.message);
+		std::vector<char> buffer(size + 16, '\x55');
+		BMallocIO stream;
+		ssize_t written = -1;
+		status_t toBuffer = c.message->Flatten(buffer.data(), ssize_t(buffer.size()));
+		status_t toStream = c.message->Flatten(&stream, &written);
+		set_flatten_limit_for_testing(0);
+
+		if (c.fits) {
+			EXPECT_EQ(toBuffer, B_OK);
+			EXPECT_EQ(toStream, B_OK);
+			EXPECT_EQ(written, ssize_t(size));
+			BMessage read;
+			ASSERT_EQ(read.Unflatten(buffer.data(), ssize_t(size)), B_OK);
+			EXPECT_EQ(read.what, c.message->what);
+			continue;
+		}
+		EXPECT_EQ(toBuffer, B_BUFFER_OVERFLOW);
+		EXPECT_EQ(toStream, B_BUFFER_OVERFLOW);
+		EXPECT_EQ(written, 0);
+		EXPECT_EQ(stream.BufferLength(), 0u) << "nothing reaches the stream";
+		EXPECT_EQ(buffer, std::vector<char>(size + 16, '\x55')) << "nothing reaches the buffer";
+		set_flatten_limit_for_testing(c.limit);
+		EXPECT_EQ(c.message->FlattenedSize(), ssize_t(B_BUFFER_OVERFLOW));
+		set_flatten_limit_for_testing(0);
+	}
+
+	// The form's own limit: what a reader takes, and nothing whose 32-bit lengths would wrap.
+	EXPECT_EQ(MessageFormat::CheckSize(MessageFormat::kMaxSize), B_OK);
+	EXPECT_EQ(MessageFormat::CheckSize(size_t(MessageFormat::kMaxSize) + 1), B_BUFFER_OVERFLOW);
+	EXPECT_EQ(MessageFormat::CheckSize((size_t(1) << 32) + 100), B_BUFFER_OVERFLOW);
 }
 
 TEST(MessageFlattenTest, EveryTruncationIsRefused)

@@ -1,0 +1,110 @@
+#include "platform/pe/PeApp.h"
+
+#include <cstdio>
+
+#include "platform/app/MessageRunner.h"
+#include "platform/app/RosterLauncher.h"
+#include "platform/interface/Alert.h"
+#include "platform/kernel/OS.h"
+#include "platform/pe/EditorChooser.h"
+#include "platform/storage/Path.h"
+
+namespace {
+
+constexpr uint32 kMsgIdleCheck = four_char_code("_pIC");
+constexpr bigtime_t kIdleCheckInterval = 1000000;
+
+std::string failure_text(const std::string& path, const std::vector<std::string>& tried,
+                         const std::vector<std::string>& notes)
+{
+	std::string text = "Rummixfinder could not open \"" + path + "\" in a text editor.\n\n";
+	for (const std::string& note : notes)
+		text += note + "\n";
+	for (const std::string& attempt : tried)
+		text += attempt + ": it could not be started.\n";
+	text += "\nChoose a default text editor with \"Open With\" in your file manager, or with\n"
+	        "    xdg-mime default <editor>.desktop text/plain\n"
+	        "(for example org.gnome.gedit.desktop). Without one, $VISUAL or $EDITOR is\n"
+	        "started in a terminal.";
+	return text;
+}
+
+} // namespace
+
+PeApp::PeApp(bool hasDisplay)
+    : BApplication(kSignature), fHasDisplay(hasDisplay), fLastRequest(system_time())
+{
+}
+
+PeApp::~PeApp() = default;
+
+void PeApp::ReadyToRun()
+{
+	BMessage check(kMsgIdleCheck);
+	fIdleRunner = std::make_unique<BMessageRunner>(BMessenger(this), &check, kIdleCheckInterval);
+}
+
+void PeApp::RefsReceived(BMessage* message)
+{
+	OpenFiles(*message, -1);
+}
+
+void PeApp::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+	case kOpenCommand: {
+		int32 line = -1;
+		if (message->FindInt32("line", &line) != B_OK)
+			line = -1;
+		OpenFiles(*message, line);
+		break;
+	}
+	case kMsgIdleCheck:
+		CheckIdle();
+		break;
+	default:
+		BApplication::MessageReceived(message);
+		break;
+	}
+}
+
+void PeApp::OpenFiles(const BMessage& message, int32 line)
+{
+	fLastRequest = system_time();
+	entry_ref ref;
+	for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++) {
+		BPath path(&ref);
+		if (path.Path() != nullptr)
+			OpenFile(path.Path(), line);
+	}
+}
+
+void PeApp::OpenFile(const std::string& path, int32 line)
+{
+	EditorChooser chooser(EditorEnvironment::FromProcess());
+	std::vector<std::string> notes;
+	std::vector<std::string> tried;
+	for (const editor_attempt& attempt : chooser.Attempts(path, line, &notes)) {
+		team_id team = -1;
+		if (RosterLauncher::Start(attempt.program, attempt.argv, nullptr, &team) == B_OK)
+			return;
+		tried.push_back(attempt.description);
+	}
+	ShowFailure(failure_text(path, tried, notes));
+}
+
+void PeApp::ShowFailure(const std::string& text)
+{
+	fprintf(stderr, "%s\n", text.c_str());
+	if (!fHasDisplay)
+		return;
+	(void)(new BAlert("Open in Text Editor", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+	                  B_STOP_ALERT))
+	    ->Go(nullptr);
+}
+
+void PeApp::CheckIdle()
+{
+	if (CountWindows() == 0 && system_time() - fLastRequest > kIdleQuit)
+		PostMessage(B_QUIT_REQUESTED);
+}

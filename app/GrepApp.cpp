@@ -39,7 +39,9 @@ void GrepApp::ArgvReceived(int32 argc, char** argv)
 			message.AddRef("refs", &ref);
 			refCount++;
 		} else {
-			printf("%s: File not found: %s\n", argv[0], argv[i]);
+			// The path as the user typed it, not as it was made absolute for the lookup.
+			const char* typed = TypedArgument(i);
+			printf("%s: File not found: %s\n", argv[0], typed != nullptr ? typed : argv[i]);
 			fflush(stdout);
 		}
 	}

@@ -1,18 +1,28 @@
-// The program's entry: start the display, then run the application until its last window has
-// gone.
+// The program's entry: run the application until its last window has gone, on the display.
+//
+// The application object comes first: a further launch hands its arguments to the running
+// instance from inside that constructor and ends there, so it needs no display. SIGTERM, SIGINT
+// and SIGHUP end the program as "Quit" does.
 
 #include <cstdio>
 
 #include "app/GrepApp.h"
+#include "app/QuitSignalWatcher.h"
 #include "platform/server/DisplayServer.h"
 
 int main()
 {
-	if (start_display_server() != B_OK)
-		return 1;
-
 	GrepApp* app = new GrepApp();
+	if (start_display_server() != B_OK) {
+		delete app;
+		return 1;
+	}
+
+	QuitSignalWatcher signals;
+	if (signals.Start(be_app_messenger) != B_OK)
+		fprintf(stderr, "Rummixfinder: signals end the program without saving its settings.\n");
 	app->Run();
+	signals.Stop();
 	delete app;
 
 	stop_display_server();

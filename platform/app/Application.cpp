@@ -568,10 +568,12 @@ void BApplication::DispatchArgv(BMessage* message)
 	if (message->FindString("cwd", &cwd) != B_OK || cwd == nullptr || here == cwd)
 		cwd = nullptr;
 	std::vector<std::string> storage;
+	std::vector<std::string> typed;
 	for (int32 i = 0; i < argc; i++) {
 		const char* argument = nullptr;
 		(void)message->FindString("argv", i, &argument);
 		std::string text = argument != nullptr ? argument : "";
+		typed.push_back(text);
 		if (i > 0 && cwd != nullptr && !text.empty() && text[0] != '/')
 			text = std::string(cwd) + "/" + text;
 		storage.push_back(text);
@@ -595,13 +597,23 @@ void BApplication::DispatchArgv(BMessage* message)
 		close(output);
 	}
 	// Only arguments besides the program's name make an ArgvReceived.
-	if (argc > 1)
+	if (argc > 1) {
+		fTypedArguments = std::move(typed);
 		ArgvReceived(argc, argv.data());
+		fTypedArguments.clear();
+	}
 	if (saved >= 0) {
 		fflush(stdout);
 		dup2(saved, STDOUT_FILENO);
 		close(saved);
 	}
+}
+
+const char* BApplication::TypedArgument(int32 index) const
+{
+	if (index < 0 || size_t(index) >= fTypedArguments.size())
+		return nullptr;
+	return fTypedArguments[size_t(index)].c_str();
 }
 
 bool BApplication::IsLaunching() const

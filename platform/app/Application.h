@@ -39,6 +39,9 @@ public:
 	bool QuitRequested() override;
 
 	virtual void ReadyToRun();
+	// The arguments of this or a further launch. A further launch's relative paths arrive made
+	// absolute from the folder it was started in, so they name what the user meant;
+	// TypedArgument gives the same argument as the user typed it, for messages about it.
 	virtual void ArgvReceived(int32 argc, char** argv);
 	virtual void RefsReceived(BMessage* message);
 	virtual void AboutRequested();
@@ -55,6 +58,9 @@ public:
 	int32 CountWindows() const;
 	// The window looper at index (the order of CountWindows), or nullptr.
 	BLooper* WindowAt(int32 index) const;
+
+	// During ArgvReceived: argument index (0 is the program) as typed; nullptr otherwise.
+	const char* TypedArgument(int32 index) const;
 
 	status_t GetAppInfo(app_info* info) const;
 	const char* Signature() const { return fSignature.String(); }
@@ -83,6 +89,8 @@ private:
 	// Set while a helper waits for the windows to quit.
 	std::atomic<bool> fAskingWindows{false};
 	std::vector<BMessage> fStartupMessages;
+	// The arguments of the ArgvReceived call under way, as typed.
+	std::vector<std::string> fTypedArguments;
 	std::unique_ptr<Registration> fRegistration;
 };
 

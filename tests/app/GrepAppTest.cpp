@@ -124,6 +124,43 @@ TEST_F(GrepAppTest, ArgumentsOpenOneWindowForTheExistingOnesAndReportTheMissing)
 	EXPECT_EQ(selected_paths(window), (std::vector<std::string>{a, b}));
 }
 
+TEST_F(GrepAppTest, AFurtherLaunchReportsMissingPathsAsTheyWereTyped)
+{
+	// Typed in the tree folder, which is not this process's folder: the arguments of a further
+	// launch, delivered with the folder they were typed in.
+	std::string a = Write("a.txt");
+	fs::create_directories(fRoot / "tree" / "sub");
+	struct Row {
+		std::vector<std::string> typed;
+		std::string output;
+		std::vector<std::string> opened;
+	};
+	const Row rows[] = {
+	    {{"a.txt", "missing.txt"}, "prog: File not found: missing.txt\n", {a}},
+	    {{"./sub/../nothing", "a.txt"}, "prog: File not found: ./sub/../nothing\n", {a}},
+	    {{"/nonexistent/x", "a.txt"}, "prog: File not found: /nonexistent/x\n", {a}},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.typed[0]);
+		BMessage launch(B_ARGV_RECEIVED);
+		launch.AddString("argv", "prog");
+		for (const std::string& argument : row.typed)
+			launch.AddString("argv", argument.c_str());
+		launch.AddInt32("argc", int32(row.typed.size() + 1));
+		launch.AddString("cwd", (fRoot / "tree").c_str());
+
+		testing::internal::CaptureStdout();
+		fApp->DispatchMessage(&launch, fApp);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), row.output);
+		GrepWindow* window = OnlyWindow();
+		ASSERT_NE(window, nullptr);
+		EXPECT_EQ(selected_paths(window), row.opened);
+		window->Lock();
+		window->Quit();
+	}
+	EXPECT_EQ(fApp->TypedArgument(1), nullptr) << "only while the arguments are handled";
+}
+
 TEST_F(GrepAppTest, OnlyMissingArgumentsQuitWithoutAWindow)
 {
 	std::vector<std::string> args = {"prog", "/nonexistent/one", "/nonexistent/two"};

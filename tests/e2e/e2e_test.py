@@ -8,6 +8,7 @@ tools can: its command line, its standard output, its exit, and the scripting cl
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -101,11 +102,11 @@ class Session:
             err.seek(0)
             return code, err.read()
 
-    def start(self, *args):
+    def start(self, *args, cwd=None):
         out = open(os.path.join(self.root, "stdout-%d" % len(self.processes)), "w+")
         err = open(os.path.join(self.root, "stderr-%d" % len(self.processes)), "w+")
         process = subprocess.Popen([PROGRAM, *args], stdout=out, stderr=err,
-                                   env=self.env, cwd=self.tree())
+                                   env=self.env, cwd=cwd or self.tree())
         process.err = err
         process.out = out
         self.processes.append(process)
@@ -222,6 +223,118 @@ class ScriptingTest(ProgramTest):
         self.assertEqual(wait_until(
             lambda: self.s.script("get", "Frame", "of", "Window", "0")[1] == "40,50,639,449"),
             True, self.s.script("get", "Frame", "of", "Window", "0"))
+
+class FurtherLaunchTest(ProgramTest):
+    def no_display(self):
+        """The environment of a launch from a session without a display (a cron job, a login
+        over ssh): the roster's folder is there, the display is not."""
+        env = dict(self.s.env)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        return env
+
+    def launch(self, *args, env=None):
+        return subprocess.run([PROGRAM, *args], capture_output=True, text=True,
+                              env=env or self.s.env, cwd=self.s.tree(), timeout=30)
+
+    def test_a_launch_without_a_display_hands_its_arguments_over(self):
+        self.s.start()
+        self.assertWindows(1)
+        folder = self.s.tree("project")
+        os.makedirs(folder)
+        launched = self.launch("project", env=self.no_display())
+        self.assertEqual(launched.returncode, 0, launched.stderr)
+        self.assertWindows(2)
+        self.assertIn("Rummixfinder: " + folder, self.s.titles())
+
+    def test_a_launch_without_a_display_and_no_instance_says_so(self):
+        launched = self.launch(env=self.no_display())
+        self.assertEqual(launched.returncode, 1)
+        self.assertIn("cannot open a display", launched.stderr)
+
+    def test_missing_paths_are_reported_as_typed(self):
+        # The running instance works in another folder than the launch that hands it paths.
+        self.s.start(cwd=self.s.env["HOME"])
+        self.assertWindows(1)
+        self.s.write("a.txt", "a\n")
+        launched = self.launch("missing.txt", "./a.txt", "../tree/gone")
+        self.assertEqual(launched.returncode, 0, launched.stderr)
+        self.assertEqual(launched.stdout,
+                         "%s: File not found: missing.txt\n%s: File not found: ../tree/gone\n"
+                         % (PROGRAM, PROGRAM))
+        self.assertWindows(2)
+
+
+class SignalTest(ProgramTest):
+    """The signals a session sends on logout, Ctrl+C and a closed terminal end the program as
+    its Quit does."""
+
+    def encoding_marked(self, label):
+        code, out = self.s.script("get", "Marked", "of", "MenuItem", label, "of", "Menu",
+                                  "Encoding", "of", "MenuBar", "of", "Window", "0")
+        return code == 0 and out == "true"
+
+    def leftovers(self):
+        """Temporary folders of searches, anywhere in the session but the searched tree, and
+        processes that still work on the tree."""
+        folders = []
+        for top, dirs, files in os.walk(self.s.root):
+            if top.startswith(self.s.tree()):
+                continue
+            folders += [os.path.join(top, d) for d in dirs
+                        if re.fullmatch(r"rummixfinder-\w{6}", d) and d != "rummixfinder-roster"]
+            folders += [os.path.join(top, f) for f in files
+                        if re.fullmatch(r"Rummixfinder\d+", f)]
+        processes = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if self.s.tree().encode() in f.read():
+                        processes.append(pid)
+            except OSError:
+                pass
+        return folders, processes
+
+    def end_by(self, number, encoding):
+        self.s.env["TMPDIR"] = os.path.join(self.s.root, "tmp")
+        os.makedirs(self.s.env["TMPDIR"])
+        for i in range(3000):
+            self.s.write("many/f%04d.txt" % i, "needle %d\n" % i)
+        process = self.s.start(self.s.tree())
+        self.assertWindows(1)
+        code, out = self.s.script("execute", "MenuItem", encoding, "of", "Menu", "Encoding",
+                                  "of", "MenuBar", "of", "Window", "0")
+        self.assertEqual(code, 0, out)
+        self.assertTrue(wait_until(lambda: self.encoding_marked(encoding)))
+        # The encoding reaches the settings file only when the window quits.
+        code, out = self.s.script("set", "Text", "of", "View", "SearchText", "of", "Window",
+                                  "0", "to", "needle")
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.s.script("execute", "View", "Button", "of", "Window", "0")[0], 0)
+        self.assertEqual(self.s.script("get", "Label", "of", "View", "Button", "of", "Window",
+                                       "0")[1], "Cancel", "the search must still run")
+
+        process.send_signal(number)
+        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(wait_until(lambda: self.leftovers() == ([], []), 30), True,
+                         self.leftovers())
+
+        again = self.s.start()
+        self.assertWindows(1)
+        self.assertTrue(self.encoding_marked(encoding), "the settings were not saved")
+        self.assertEqual(self.s.script("send", "_QRQ")[0], 0)
+        self.assertEqual(again.wait(30), 0)
+
+    def test_sigterm_ends_the_program_as_quit_does(self):
+        self.end_by(signal.SIGTERM, "EUC")
+
+    def test_sigint_ends_the_program_as_quit_does(self):
+        self.end_by(signal.SIGINT, "JIS")
+
+    def test_sighup_ends_the_program_as_quit_does(self):
+        self.end_by(signal.SIGHUP, "ShiftJIS")
+
 
 class AddonTest(ProgramTest):
     def tearDown(self):

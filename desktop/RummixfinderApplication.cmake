@@ -15,11 +15,10 @@
 #
 # Include this file once (include() guards itself).
 include_guard(GLOBAL)
-include(GNUInstallDirs)
-
-set(RUMMIXFINDER_APPLICATIONS_DIR ${CMAKE_BINARY_DIR}/share/applications)
 
 function(rummixfinder_application target)
+  # In the function's own scope: the including folder may be another one than the caller's.
+  include(GNUInstallDirs)
   cmake_parse_arguments(PARSE_ARGV 1 APP "COMPANION" "ENTRY" "")
   if(NOT APP_ENTRY)
     message(FATAL_ERROR "rummixfinder_application(${target}): ENTRY is required")
@@ -40,7 +39,7 @@ function(rummixfinder_application target)
   string(REGEX REPLACE "\nExec=${target}([ \n])" "\nExec=\"$<TARGET_FILE:${target}>\"\\1"
     content "${content}")
   string(SUBSTRING "${content}" 1 -1 content)
-  file(GENERATE OUTPUT ${RUMMIXFINDER_APPLICATIONS_DIR}/${entry_name} CONTENT "${content}")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/applications/${entry_name} CONTENT "${content}")
 
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES "${entry}" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

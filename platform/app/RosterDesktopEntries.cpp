@@ -66,17 +66,24 @@ bool read_entry(const std::string& path, desktop_entry* entry)
 	return true;
 }
 
-std::string executable_of(const desktop_entry& entry)
+// binFolder: where a program named without a folder is looked for before PATH ("" for none).
+std::string executable_of(const desktop_entry& entry, const std::string& binFolder)
 {
 	std::string program = entry.tryExec;
 	if (program.empty())
 		program = RosterDesktopEntries::ProgramOfExec(entry.exec);
 	if (program.empty())
 		return std::string();
+	if (!binFolder.empty() && program.find('/') == std::string::npos) {
+		std::string beside = RosterLauncher::FindInPath((binFolder + "/" + program).c_str());
+		if (!beside.empty())
+			return beside;
+	}
 	return RosterLauncher::FindInPath(program.c_str());
 }
 
-bool search_folder(const std::string& folder, const char* signature, int depth, std::string* path)
+bool search_folder(const std::string& folder, const char* signature, int depth,
+                   const std::string& binFolder, std::string* path)
 {
 	DIR* dir = opendir(folder.c_str());
 	if (dir == nullptr)
@@ -94,7 +101,7 @@ bool search_folder(const std::string& folder, const char* signature, int depth, 
 		if (stat(full.c_str(), &st) != 0)
 			continue;
 		if (S_ISDIR(st.st_mode)) {
-			if (depth < kMaxDepth && search_folder(full, signature, depth + 1, path))
+			if (depth < kMaxDepth && search_folder(full, signature, depth + 1, binFolder, path))
 				return true;
 			continue;
 		}
@@ -105,7 +112,7 @@ bool search_folder(const std::string& folder, const char* signature, int depth, 
 			continue;
 		if (strcasecmp(entry.signature.c_str(), signature) != 0)
 			continue;
-		std::string executable = executable_of(entry);
+		std::string executable = executable_of(entry, binFolder);
 		if (!executable.empty()) {
 			*path = executable;
 			return true;
@@ -114,9 +121,8 @@ bool search_folder(const std::string& folder, const char* signature, int depth, 
 	return false;
 }
 
-// share/applications beside the folder of the running executable: build/share/applications
-// for build/app/rummixfinder, <prefix>/share/applications for <prefix>/bin/rummixfinder.
-std::string own_applications_folder()
+// The folder of the running executable: <prefix>/bin, or build/app.
+std::string own_folder()
 {
 	char path[PATH_MAX];
 	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -126,10 +132,18 @@ std::string own_applications_folder()
 	size_t slash = executable.rfind('/');
 	if (slash == std::string::npos || slash == 0)
 		return std::string();
-	size_t parent = executable.rfind('/', slash - 1);
-	if (parent == std::string::npos)
+	return executable.substr(0, slash);
+}
+
+// share/applications beside the folder of the running executable: build/share/applications
+// for build/app/rummixfinder, <prefix>/share/applications for <prefix>/bin/rummixfinder.
+std::string own_applications_folder()
+{
+	std::string own = own_folder();
+	size_t parent = own.rfind('/');
+	if (own.empty() || parent == std::string::npos)
 		return std::string();
-	return executable.substr(0, parent) + "/share/applications";
+	return own.substr(0, parent) + "/share/applications";
 }
 
 void add_folder(std::vector<std::string>* folders, const std::string& folder)
@@ -199,8 +213,12 @@ status_t RosterDesktopEntries::FindExecutable(const char* signature, std::string
 {
 	if (signature == nullptr || signature[0] == '\0' || path == nullptr)
 		return B_BAD_VALUE;
+	// The entries installed with the program name programs installed beside it, which need
+	// not be in PATH (a prefix of its own).
+	std::string own = own_applications_folder();
+	std::string bin = own_folder();
 	for (const std::string& folder : ApplicationFolders()) {
-		if (search_folder(folder, signature, 0, path))
+		if (search_folder(folder, signature, 0, folder == own ? bin : std::string(), path))
 			return B_OK;
 	}
 	return B_LAUNCH_FAILED_APP_NOT_FOUND;

@@ -4,8 +4,10 @@
 // where the key X-Rummixfinder-Signature names the signature and TryExec or Exec the program.
 // The folders searched: share/applications beside the running executable's folder (so a
 // program in build/app/ or <prefix>/bin/ finds the stand-ins that came with it), then the XDG
-// data folders ($XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS). Entries marked
-// Hidden are skipped; the first folder that has one wins. Stateless; any thread.
+// data folders ($XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS). A program that an
+// entry of the program's own folder names without a path is looked for beside the running
+// executable before PATH. Entries marked Hidden are skipped; the first folder that has one
+// wins. Stateless; any thread.
 
 #include <string>
 #include <vector>

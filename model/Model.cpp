@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ constexpr size_t kFrameSize = 16;
 // The longest file-panel path read back: a full path and its terminator, plus one byte.
 constexpr size_t kPanelPathLimit = B_PATH_NAME_LENGTH + 1;
 constexpr int32 kHistoryLimit = 20;
+// The most of a stored file-name filter read back; the field holds far less.
+constexpr size_t kFileFilterLimit = 64 * 1024;
 
 // How long a load or save waits for another window or process to let go of the settings file.
 // Holders keep it only for one load or save, but a save flushes to disk while it holds it, and
@@ -225,6 +228,14 @@ status_t Model::LoadPrefs()
 	if (read_int32(&file, "Encoding", &encoding) > 0)
 		fEncoding = encoding;
 
+	// Written by versions that know it; without it the filter stays as it is.
+	std::string filter(kFileFilterLimit, '\0');
+	read = file.ReadAttr("FileFilter", B_STRING_TYPE, 0, filter.data(), filter.size());
+	if (read > 0) {
+		filter.resize(size_t(read));
+		fFileFilter = filter.c_str(); // up to its first NUL
+	}
+
 	(void)file.Unlock(); // closing the file would release it as well
 	fPrefsUnread = false;
 	return B_OK;
@@ -253,6 +264,8 @@ status_t Model::SavePrefs()
 	(void)file.WriteAttr("FilePanelPath", B_STRING_TYPE, 0, fFilePanelPath.String(),
 	                     size_t(fFilePanelPath.Length()) + 1);
 	write_int32(&file, "Encoding", fEncoding);
+	(void)file.WriteAttr("FileFilter", B_STRING_TYPE, 0, fFileFilter.String(),
+	                     size_t(fFileFilter.Length()) + 1);
 
 	(void)file.Sync(); // the settings are kept even if flushing fails
 	(void)file.Unlock();

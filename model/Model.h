@@ -58,6 +58,9 @@ public:
 	int32 fState;
 	BString fFilePanelPath;
 	uint32 fEncoding;
+	// The "Files:" field's patterns: which files below the targets a search takes (empty:
+	// every file).
+	BString fFileFilter;
 
 private:
 	// Opens the settings file; a file opened for creation is created readable by its owner

@@ -26,6 +26,7 @@ void expect_defaults(const Model& model, const std::string& home)
 	EXPECT_EQ(model.fDirectory, entry_ref());
 	EXPECT_TRUE(model.fSelectedFiles.IsEmpty());
 	EXPECT_EQ(model.fSelectedFiles.what, 0u);
+	EXPECT_STREQ(model.fFileFilter.String(), "");
 }
 
 TEST_P(ModelSettingsTest, KeepsItsDefaultsWithoutASettingsFile)
@@ -37,7 +38,7 @@ TEST_P(ModelSettingsTest, KeepsItsDefaultsWithoutASettingsFile)
 	EXPECT_FALSE(SettingsExist()) << "loading must not create the file";
 }
 
-TEST_P(ModelSettingsTest, SavesTheTwelveAttributesInTheirStoredForm)
+TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 {
 	Model model;
 	model.fRecurseDirs = false;
@@ -51,6 +52,7 @@ TEST_P(ModelSettingsTest, SavesTheTwelveAttributesInTheirStoredForm)
 	model.fFrame = BRect(12.5f, 30, 640, 480.25f);
 	model.fFilePanelPath = "/srv/some folder";
 	model.fEncoding = 13;
+	model.fFileFilter = "*.cpp, *.h !build/";
 	model.fState = STATE_SEARCH;
 	ASSERT_EQ(model.SavePrefs(), B_OK);
 	ASSERT_TRUE(SettingsExist()) << "the settings folder and file are created";
@@ -74,6 +76,7 @@ TEST_P(ModelSettingsTest, SavesTheTwelveAttributesInTheirStoredForm)
 	    {"WindowFrame", 0x52454354, lefloats(12.5f, 30, 640, 480.25f)},
 	    {"FilePanelPath", 0x43535452, std::string("/srv/some folder", 17)},
 	    {"Encoding", 0x4C4F4E47, le32(13)},
+	    {"FileFilter", 0x43535452, std::string("*.cpp, *.h !build/", 19)},
 	};
 	for (const auto& attribute : expected) {
 		SCOPED_TRACE(attribute.name);
@@ -98,6 +101,7 @@ TEST_P(ModelSettingsTest, SavesTheTwelveAttributesInTheirStoredForm)
 	EXPECT_EQ(loaded.fFrame, BRect(12.5f, 30, 640, 480.25f));
 	EXPECT_STREQ(loaded.fFilePanelPath.String(), "/srv/some folder");
 	EXPECT_EQ(loaded.fEncoding, 13u);
+	EXPECT_STREQ(loaded.fFileFilter.String(), "*.cpp, *.h !build/");
 	EXPECT_EQ(loaded.fState, int32(STATE_IDLE));
 }
 
@@ -151,6 +155,14 @@ TEST_P(ModelSettingsTest, LoadsEachStoredFormAndSavesItBack)
 	     [](const Model& m) { EXPECT_EQ(m.fEncoding, 5u); }, le32(5)},
 	    {"jis encoding", "Encoding", B_INT32_TYPE, le32(13),
 	     [](const Model& m) { EXPECT_EQ(m.fEncoding, 13u); }, le32(13)},
+	    {"file filter", "FileFilter", B_STRING_TYPE, std::string("*.txt !skip*\0", 13),
+	     [](const Model& m) { EXPECT_STREQ(m.fFileFilter.String(), "*.txt !skip*"); },
+	     std::string("*.txt !skip*\0", 13)},
+	    {"empty file filter", "FileFilter", B_STRING_TYPE, std::string(1, '\0'),
+	     [](const Model& m) { EXPECT_STREQ(m.fFileFilter.String(), ""); }, std::string(1, '\0')},
+	    {"file filter up to its first NUL", "FileFilter", B_STRING_TYPE, std::string("*.c\0*.h", 7),
+	     [](const Model& m) { EXPECT_STREQ(m.fFileFilter.String(), "*.c"); },
+	     std::string("*.c", 4)},
 	    {"other version loads normally", "Version", B_INT32_TYPE, le32(99),
 	     [](const Model& m) { EXPECT_TRUE(m.fRecurseDirs); }, le32(2)},
 	};
@@ -181,6 +193,7 @@ TEST_P(ModelSettingsTest, LoadsWhatIsStoredAndLeavesTheRest)
 	Model model;
 	model.fFilePanelPath = "/kept";
 	ASSERT_EQ(model.LoadPrefs(), B_OK);
+	EXPECT_STREQ(model.fFileFilter.String(), "") << "a file without a filter filters nothing";
 	EXPECT_TRUE(model.fRecurseLinks);
 	EXPECT_FALSE(model.fTextOnly);
 	EXPECT_EQ(model.fEncoding, 11u);

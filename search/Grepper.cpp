@@ -54,6 +54,9 @@ Grepper::Grepper(const char* pattern, Model* model)
 	} else
 		SetPattern(pattern);
 
+	// The window refuses to start with a malformed filter; one here would filter nothing.
+	(void)fNameFilter.SetTo(fModel->fFileFilter.String());
+
 	// A reader that fails to open yields no entries; in selection mode it is never read.
 	BDirectory* dir = new BDirectory(&fModel->fDirectory);
 	(void)dir->Rewind(); // fails only for a reader that did not open
@@ -245,6 +248,9 @@ bool Grepper::GetNextName(char* path)
 			return false;
 		struct stat st;
 		if (entry.GetStat(&st) != B_OK)
+			continue;
+		// An entry chosen by hand is taken whatever its name.
+		if (fCurrentRef == refsTaken && !fNameFilter.Accepts(entry, S_ISDIR(st.st_mode)))
 			continue;
 		if (S_ISDIR(st.st_mode)) {
 			ExamineSubdir(entry);

@@ -12,6 +12,7 @@
 
 #include "platform/kernel/OS.h"
 #include "platform/support/List.h"
+#include "search/FileNameFilter.h"
 
 class BDirectory;
 class BEntry;
@@ -57,6 +58,7 @@ private:
 	BList fDirectories;
 	BDirectory* fCurrentDir;
 	int32 fCurrentRef;
+	FileNameFilter fNameFilter;
 	char* fPattern;
 	Model* fModel;
 	thread_id fThreadId;

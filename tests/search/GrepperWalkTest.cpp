@@ -287,4 +287,87 @@ TEST_F(GrepperWalkTest, VisitsTheExpectedFilesInWalkOrder)
 	}
 }
 
+// The file-name filter on the same tree: recursing, links as files, dot folders skipped.
+struct FilterWalkCase {
+	const char* name;
+	std::vector<std::string> selection; // empty: folder mode on `folder`
+	const char* folder;
+	const char* filter;
+	std::vector<std::string> expected;
+};
+
+const std::vector<std::string> kUnfiltered = {
+    "a.txt",         "sub/c.txt",      "sub/deep/d.txt", "sub/loop",      "typed/plain.txt",
+    "typed/elf.txt", "typed/fake.bin", "typed/mail.dat", "typed/raw.bin", "link-file",
+    "link-dir",      "dangling",       ".hidden.txt"};
+
+const FilterWalkCase kFilterWalkCases[] = {
+    {"an empty filter walks as without one", {}, "", "", kUnfiltered},
+    {"blanks and commas alone filter nothing", {}, "", " ,\t, ", kUnfiltered},
+    {"include by name, a dot file too",
+     {},
+     "",
+     "*.txt",
+     {"a.txt", ".hidden.txt", "sub/c.txt", "sub/deep/d.txt", "typed/plain.txt", "typed/elf.txt"}},
+    {"exclude by name",
+     {},
+     "",
+     "!*.bin",
+     {"a.txt", ".hidden.txt", "sub/c.txt", "sub/deep/d.txt", "sub/loop", "typed/plain.txt",
+      "typed/elf.txt", "typed/mail.dat", "link-file", "link-dir", "dangling"}},
+    {"folders not entered, with and without the exclamation mark",
+     {},
+     "",
+     "deep/ !typed/",
+     {"a.txt", ".hidden.txt", "sub/c.txt", "sub/loop", "link-file", "link-dir", "dangling"}},
+    {"a folder pattern does not filter files of that name", {}, "", "link-*/", kUnfiltered},
+    {"mixed includes, excludes and folders, commas and blanks",
+     {},
+     "",
+     "*.txt,*.dat  !plain* !deep/",
+     {"a.txt", ".hidden.txt", "sub/c.txt", "typed/elf.txt", "typed/mail.dat"}},
+    {"the target folder is read whatever its name",
+     {},
+     "sub",
+     "!sub/",
+     {"sub/c.txt", "sub/deep/d.txt", "sub/loop"}},
+    {"selection: a chosen file is searched whatever its name, chosen folders get the filter",
+     {"typed/raw.bin", "sub", "a.txt"},
+     "",
+     "*.txt !c*",
+     {"typed/raw.bin", "sub/deep/d.txt", "a.txt"}},
+    {"selection: a chosen folder is entered whatever its name",
+     {"sub", "typed"},
+     "",
+     "!sub/ !typed/ !deep/ *.txt",
+     {"sub/c.txt", "typed/plain.txt", "typed/elf.txt"}},
+};
+
+TEST_F(GrepperWalkTest, TheFileNameFilterKeepsTheWalkOrder)
+{
+	for (const FilterWalkCase& row : kFilterWalkCases) {
+		SCOPED_TRACE(row.name);
+		Model model;
+		model.fRecurseDirs = true;
+		model.fRecurseLinks = false;
+		model.fSkipDotDirs = true;
+		model.fTextOnly = false;
+		model.fFileFilter = row.filter;
+		if (row.selection.empty()) {
+			std::string folder = row.folder[0] != '\0' ? Root() + "/" + row.folder : Root();
+			set_folder_target(&model, folder);
+		} else {
+			std::vector<std::string> paths;
+			for (const std::string& item : row.selection)
+				paths.push_back(Root() + "/" + item);
+			set_selection_target(&model, paths);
+		}
+		std::vector<std::string> expected = expected_order(Root(), row.selection, row.expected);
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		EXPECT_EQ(searched_files(messages), expected);
+		ASSERT_FALSE(messages.empty());
+		EXPECT_EQ(messages.back().what, uint32(MSG_SEARCH_FINISHED));
+	}
+}
+
 } // namespace

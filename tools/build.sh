@@ -1,16 +1,30 @@
 #!/bin/sh
 # Configures and builds one flavour of the project.
-#   tools/build.sh [-j JOBS] [plain|address|thread|fuzz] [extra cmake arguments...]
+#   tools/build.sh [-j JOBS] [-t TARGET] [plain|address|thread|fuzz] [extra cmake arguments...]
 # Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/.
-# JOBS defaults to the number of processors; ccache is used when it is installed.
+# JOBS defaults to the number of processors; ccache is used when it is installed. -t builds
+# only that target and what it needs (everything by default); it may be given more than once.
 set -eu
 cd "$(dirname "$0")/.."
 
+usage="usage: tools/build.sh [-j JOBS] [-t TARGET] [plain|address|thread|fuzz]"
 jobs="$(nproc)"
-if [ "${1:-}" = "-j" ]; then
-	jobs="${2:?usage: tools/build.sh [-j JOBS] [flavour]}"
-	shift 2
-fi
+targets=""
+while [ $# -gt 0 ]; do
+	case "$1" in
+	-j)
+		jobs="${2:?$usage}"
+		shift 2
+		;;
+	-t)
+		targets="$targets --target ${2:?$usage}"
+		shift 2
+		;;
+	*)
+		break
+		;;
+	esac
+done
 
 flavour="${1:-plain}"
 [ $# -gt 0 ] && shift
@@ -32,7 +46,7 @@ fuzz)
 		-DRUMMIXFINDER_BUILD_GUI=OFF "$@"
 	;;
 *)
-	echo "usage: tools/build.sh [-j JOBS] [plain|address|thread|fuzz]" >&2
+	echo "$usage" >&2
 	exit 2
 	;;
 esac
@@ -44,4 +58,5 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S . -B "$dir" -G Ninja "$@"
-cmake --build "$dir" -j "$jobs"
+# shellcheck disable=SC2086 # the targets are a word list on purpose
+cmake --build "$dir" -j "$jobs" $targets

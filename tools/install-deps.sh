@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, running and testing Rummixfinder need.
 # Runs apt-get only for what is missing; uses sudo when not root.
+#   tools/install-deps.sh [--run]   (--run: leave out what only the tests use)
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config git
@@ -11,6 +12,12 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-dejavu-core
   dbus dbus-x11 python3 python3-dbus python3-gi
   xdg-utils desktop-file-utils"
+# Only the tests use these: a light window manager, so that screenshots under Xvfb show windows
+# framed and placed as on a desktop.
+TEST_PACKAGES="openbox"
+if [ "${1:-}" != "--run" ]; then
+	PACKAGES="$PACKAGES $TEST_PACKAGES"
+fi
 
 missing=""
 for package in $PACKAGES; do

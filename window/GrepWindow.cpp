@@ -574,6 +574,8 @@ void GrepWindow::OnStartCancel()
 		fButton->MakeFocus(true);
 		fButton->SetLabel("Cancel");
 		fSearchItem->SetEnabled(false);
+		// Escape presses "Cancel" while the search runs.
+		AddShortcut(B_ESCAPE, 0, new BMessage(MSG_START_CANCEL));
 
 		fOldPattern = fSearch->Text();
 		fGrepper = new Grepper(fOldPattern.String(), fModel);
@@ -648,6 +650,7 @@ void GrepWindow::OnSearchFinished()
 	fButton->SetLabel("Search");
 	fButton->SetEnabled(true);
 	fSearchItem->SetEnabled(true);
+	RemoveShortcut(B_ESCAPE, 0);
 
 	fSearch->SetEnabled(true);
 	fSearch->MakeFocus(true);
@@ -789,6 +792,8 @@ void GrepWindow::OnOpenPanel()
 	fFilePanel = new BFilePanel(B_OPEN_PANEL, &messenger, &directory,
 	                            B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, &message,
 	                            nullptr, true, true);
+	// Titled after the menu item that opened it.
+	fFilePanel->SetTitle(fOpenPanelItem->Label());
 	fFilePanel->Show();
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 #include "platform/interface/Button.h"
@@ -20,24 +19,7 @@ constexpr float kIconSpace = 50.0f;
 constexpr float kTextWidth = 280.0f;
 constexpr float kButtonSpacing = 10.0f;
 constexpr float kUsualButtonWidth = 75.0f;
-constexpr float kLineSpacing = 4.0f;
-
-// Lines the text takes when wrapped at the text width, from the font's estimate.
-int32 estimated_lines(const BString& text, const BFont& font, float width)
-{
-	int32 lines = 0;
-	const char* start = text.String();
-	while (true) {
-		const char* end = strchr(start, '\n');
-		int32 length = end != nullptr ? int32(end - start) : int32(strlen(start));
-		float lineWidth = font.StringWidth(start, length);
-		lines += std::max(int32(1), int32(lineWidth / width) + 1);
-		if (end == nullptr)
-			break;
-		start = end + 1;
-	}
-	return lines;
-}
+constexpr float kIconSize = 32.0f;
 
 } // namespace
 
@@ -157,14 +139,16 @@ void BAlert::LayoutAlert()
 		}
 	}
 
-	float textLeft = kMargin + (fAlertType != B_EMPTY_ALERT ? kIconSpace : 0);
-	BFont font;
-	fTextView->GetFont(&font);
-	float largest = font.Size();
-	for (const TextRun& run : fTextView->Runs())
-		largest = std::max(largest, run.font.Size());
-	int32 lines = estimated_lines(BString(fTextView->Text()), font, kTextWidth);
-	float textHeight = lines * (largest + kLineSpacing);
+	const bool hasIcon = fAlertType != B_EMPTY_ALERT;
+	float textLeft = kMargin + (hasIcon ? kIconSpace : 0);
+	// The text is wrapped at the alert's text width and takes the height the display lays it
+	// out in, so that it shows whole without a scroll bar and without space to spare.
+	fTextView->ResizeTo(kTextWidth, fTextView->Frame().Height());
+	float textWidth = 0;
+	float textHeight = 0;
+	fTextView->GetPreferredSize(&textWidth, &textHeight);
+	if (hasIcon)
+		textHeight = std::max(textHeight, kIconSize - 1);
 
 	float buttonsWidth = 0;
 	for (int32 i = 0; i < fButtonCount; i++)

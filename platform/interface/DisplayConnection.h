@@ -56,8 +56,9 @@ enum : uint32 {
 	B_DISPLAY_LIST_EXPAND = four_char_code("_dLE"),
 	// A menu item was chosen: "item".
 	B_DISPLAY_MENU_ITEM = four_char_code("_dMI"),
-	// A key with modifiers that may be a shortcut: "key" (int32, the character), "modifiers"
-	// (int32, B_COMMAND_KEY etc.). The window looks for it in its key menu bar.
+	// A key with modifiers that may be a shortcut: "key" (int32, the character, or B_ESCAPE),
+	// "modifiers" (int32, B_COMMAND_KEY etc.). The window looks for it among its own shortcuts
+	// (AddShortcut), then in its key menu bar.
 	B_DISPLAY_SHORTCUT = four_char_code("_dSC"),
 	// Enter was pressed outside a list: presses the default button if it is enabled.
 	B_DISPLAY_ENTER = four_char_code("_dEN"),
@@ -209,6 +210,12 @@ struct KeyMenuBar {
 	display_id window;
 	display_id view;
 };
+// The keys the window takes as shortcuts of its own (AddShortcut), besides its menus': the
+// whole list, as (key, modifiers) pairs.
+struct WindowShortcuts {
+	display_id window;
+	std::vector<std::pair<uint32, uint32>> keys;
+};
 // The keyboard focus (0: none).
 struct Focus {
 	display_id window;
@@ -329,13 +336,13 @@ struct ListSelection {
 typedef std::variant<display_op::WindowCreate, display_op::WindowShow, display_op::WindowHide,
                      display_op::WindowClose, display_op::WindowTitle, display_op::WindowFrame,
                      display_op::WindowSizeLimits, display_op::WindowActivate,
-                     display_op::DefaultButton, display_op::KeyMenuBar, display_op::Focus,
-                     display_op::ViewCreate, display_op::ViewRemove, display_op::ViewFrame,
-                     display_op::ViewLabel, display_op::ViewValue, display_op::ViewEnabled,
-                     display_op::ViewBorder, display_op::ViewFont, display_op::ViewInvalidate,
-                     display_op::TextChange, display_op::TextSelection, display_op::TextMaxBytes,
-                     display_op::TextStyle, display_op::TextEditable, display_op::MenuCreate,
-                     display_op::MenuItemCreate, display_op::MenuItemChange,
+                     display_op::DefaultButton, display_op::KeyMenuBar, display_op::WindowShortcuts,
+                     display_op::Focus, display_op::ViewCreate, display_op::ViewRemove,
+                     display_op::ViewFrame, display_op::ViewLabel, display_op::ViewValue,
+                     display_op::ViewEnabled, display_op::ViewBorder, display_op::ViewFont,
+                     display_op::ViewInvalidate, display_op::TextChange, display_op::TextSelection,
+                     display_op::TextMaxBytes, display_op::TextStyle, display_op::TextEditable,
+                     display_op::MenuCreate, display_op::MenuItemCreate, display_op::MenuItemChange,
                      display_op::MenuItemRemove, display_op::MenuChange, display_op::RowsInsert,
                      display_op::RowsRemove, display_op::RowChange, display_op::ListSelection>
     DisplayOp;

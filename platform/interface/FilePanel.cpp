@@ -101,6 +101,12 @@ bool BFilePanel::AllowsMultipleSelection() const
 	return fShared->allowMultiple;
 }
 
+void BFilePanel::SetTitle(const char* title)
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->title = title != nullptr ? title : "";
+}
+
 bool BFilePanel::HidesWhenDone() const
 {
 	std::lock_guard<std::mutex> guard(fShared->lock);

@@ -43,6 +43,9 @@ public:
 	void SetTarget(BMessenger target);
 	// Copies the message (nullptr: B_REFS_RECEIVED).
 	void SetMessage(BMessage* message);
+	// The title of the panel's window from its next Show on; empty or nullptr for the
+	// default, "Open" or "Save".
+	void SetTitle(const char* title);
 	file_panel_mode PanelMode() const { return fMode; }
 	uint32 NodeFlavors() const;
 	bool AllowsMultipleSelection() const;

@@ -24,10 +24,18 @@ bool flavor_allows(const entry_ref& ref, uint32 flavors)
 	return (flavors & B_FILE_NODE) != 0;
 }
 
+BString panel_title(FilePanelShared& shared)
+{
+	std::lock_guard<std::mutex> guard(shared.lock);
+	if (!shared.title.IsEmpty())
+		return shared.title;
+	return shared.mode == B_SAVE_PANEL ? "Save" : "Open";
+}
+
 } // namespace
 
 FilePanelWindow::FilePanelWindow(std::shared_ptr<FilePanelShared> shared)
-    : BWindow(kPanelFrame, shared->mode == B_SAVE_PANEL ? "Save" : "Open",
+    : BWindow(kPanelFrame, panel_title(*shared).String(),
               shared->modal ? B_MODAL_WINDOW : B_TITLED_WINDOW, 0),
       fShared(std::move(shared))
 {

@@ -25,6 +25,8 @@ struct FilePanelShared {
 	bool allowMultiple = true;
 	bool modal = false;
 	bool hideWhenDone = true;
+	// The title of the panel's window; empty for "Open" or "Save".
+	BString title;
 	// The window while the panel is shown.
 	BMessenger window;
 	BWindow* windowPointer = nullptr;

@@ -294,6 +294,34 @@ void BTextView::DescribeState(ViewState* state) const
 	state->selectionEnd = fSelEnd;
 }
 
+void BTextView::FallbackPreferredSize(float* width, float* height)
+{
+	// Every line, wrapped at the view's width, at the height of the largest font and a little
+	// spacing.
+	constexpr float kLineSpacing = 4.0f;
+	const float wrapWidth = std::max(1.0f, Frame().Width());
+	float largest = fRuns.empty() ? BFont().Size() : 0;
+	for (const TextRun& run : fRuns)
+		largest = std::max(largest, run.font.Size());
+	BFont font;
+	GetFont(&font);
+	int32 lines = 0;
+	float widest = 0;
+	const char* start = fText.String();
+	while (true) {
+		const char* end = strchr(start, '\n');
+		const int32 length = end != nullptr ? int32(end - start) : int32(strlen(start));
+		const float lineWidth = font.StringWidth(start, length);
+		widest = std::max(widest, std::min(lineWidth, wrapWidth));
+		lines += std::max(int32(1), int32(lineWidth / wrapWidth) + 1);
+		if (end == nullptr)
+			break;
+		start = end + 1;
+	}
+	*width = widest;
+	*height = lines * (std::max(largest, font.Size()) + kLineSpacing) - 1;
+}
+
 void BTextView::TextChanged()
 {
 	if (fModificationMessage != nullptr && Window() != nullptr)

@@ -64,6 +64,10 @@ public:
 	void DescribeState(ViewState* state) const override;
 
 protected:
+	// The preferred size is the size the text takes wrapped at the view's width (its widest
+	// line, its height): the display lays it out in the real fonts of its runs; without one,
+	// this estimates it from the font sizes.
+	void FallbackPreferredSize(float* width, float* height) override;
 	// Called after every change of the text.
 	virtual void TextChanged();
 	bool HandleScripting(BMessage* message, const char* property) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstring>
 
 #include "platform/interface/Button.h"
@@ -326,6 +327,60 @@ BView* BWindow::FindView(display_id id) const
 	return nullptr;
 }
 
+namespace {
+
+// Letters match either case; every other key as it is.
+uint32 shortcut_key(uint32 key)
+{
+	return key < 0x80 ? uint32(toupper(int(key))) : key;
+}
+
+} // namespace
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
+{
+	assert(IsLockedByCaller());
+	std::unique_ptr<BMessage> owned(message);
+	if (owned == nullptr || key == 0)
+		return;
+	key = shortcut_key(key);
+	for (Shortcut& shortcut : fShortcuts) {
+		if (shortcut.key == key && shortcut.modifiers == modifiers) {
+			shortcut.message = std::move(owned);
+			return;
+		}
+	}
+	fShortcuts.push_back(Shortcut{key, modifiers, std::move(owned)});
+	RecordOp(DescribeShortcuts());
+}
+
+void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+	assert(IsLockedByCaller());
+	key = shortcut_key(key);
+	const size_t removed = std::erase_if(fShortcuts, [&](const Shortcut& shortcut) {
+		return shortcut.key == key && shortcut.modifiers == modifiers;
+	});
+	if (removed > 0)
+		RecordOp(DescribeShortcuts());
+}
+
+bool BWindow::HasShortcut(uint32 key, uint32 modifiers) const
+{
+	key = shortcut_key(key);
+	return std::any_of(fShortcuts.begin(), fShortcuts.end(), [&](const Shortcut& shortcut) {
+		return shortcut.key == key && shortcut.modifiers == modifiers;
+	});
+}
+
+display_op::WindowShortcuts BWindow::DescribeShortcuts() const
+{
+	display_op::WindowShortcuts op{fId, {}};
+	for (const Shortcut& shortcut : fShortcuts)
+		op.keys.emplace_back(shortcut.key, shortcut.modifiers);
+	return op;
+}
+
 void BWindow::SetKeyMenuBar(BMenuBar* bar)
 {
 	assert(IsLockedByCaller());
@@ -583,6 +638,8 @@ void BWindow::AnnounceAll()
 		fChildren[i]->DescribeTree(&ops, int32(i));
 	if (fKeyMenuBar != nullptr)
 		ops.push_back(display_op::KeyMenuBar{fId, fKeyMenuBar->DisplayId()});
+	if (!fShortcuts.empty())
+		ops.push_back(DescribeShortcuts());
 	if (fDefaultButton != nullptr)
 		ops.push_back(display_op::DefaultButton{fId, fDefaultButton->DisplayId()});
 	if (fFocus != nullptr)
@@ -772,6 +829,14 @@ bool BWindow::HandleDisplayInput(BMessage* message)
 
 bool BWindow::HandleShortcut(uint32 key, uint32 modifiers)
 {
+	const uint32 wanted = shortcut_key(key);
+	for (const Shortcut& shortcut : fShortcuts) {
+		if (shortcut.key == wanted && shortcut.modifiers == modifiers) {
+			BMessage copy(*shortcut.message);
+			(void)PostMessage(&copy);
+			return true;
+		}
+	}
 	if (fKeyMenuBar == nullptr || key == 0 || key > 0x7f)
 		return false;
 	BMenuItem* item = fKeyMenuBar->FindShortcut(char(key), modifiers);

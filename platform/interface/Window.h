@@ -71,6 +71,14 @@ public:
 	// The view with the display id anywhere in the tree, or nullptr.
 	BView* FindView(display_id id) const;
 
+	// A key of the window's own: pressing it (with exactly these modifiers) posts a copy of the
+	// message to the window. Unlike a menu item's, no modifier is implied: (B_ESCAPE, 0) is the
+	// Escape key alone. Letters match either case. The window owns the message; adding a key
+	// again replaces its message. The window's shortcuts come before its menus'.
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
+	void RemoveShortcut(uint32 key, uint32 modifiers);
+	bool HasShortcut(uint32 key, uint32 modifiers) const;
+
 	void SetKeyMenuBar(BMenuBar* bar);
 	BMenuBar* KeyMenuBar() const { return fKeyMenuBar; }
 	void SetDefaultButton(BButton* button);
@@ -122,7 +130,14 @@ private:
 	// Answers the window's own scripting properties; false when the message names none.
 	bool HandleScripting(BMessage* message);
 	BMenuItem* FindMenuItem(display_id id) const;
+	display_op::WindowShortcuts DescribeShortcuts() const;
 	static void BlockingWaitHook(void* data);
+
+	struct Shortcut {
+		uint32 key;
+		uint32 modifiers;
+		std::unique_ptr<BMessage> message;
+	};
 
 	display_id fId;
 	BString fTitle;
@@ -142,6 +157,7 @@ private:
 	BMenuBar* fKeyMenuBar = nullptr;
 	BButton* fDefaultButton = nullptr;
 	BView* fFocus = nullptr;
+	std::vector<Shortcut> fShortcuts;
 	std::unique_ptr<DisplayUpdate> fPending;
 	std::vector<BView*> fFlushCalls;
 };

@@ -22,7 +22,6 @@ FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& tit
 	// Only our own dialog lets files and folders be chosen together.
 	setOption(QFileDialog::DontUseNativeDialog, true);
 	setAcceptMode(QFileDialog::AcceptOpen);
-	setWindowTitle(title.isEmpty() ? QStringLiteral("Open") : title);
 	if (fFolders) {
 		setFileMode(QFileDialog::Directory);
 		setOption(QFileDialog::ShowDirsOnly, false);
@@ -42,6 +41,8 @@ FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& tit
 	}
 	if (fFolders)
 		KeepOpenEnabled();
+	// After the file mode, which puts the dialog's own default title ("Find Directory") in.
+	setWindowTitle(title.isEmpty() ? QStringLiteral("Open") : title);
 	const QString start = QString::fromUtf8(state.directory.String());
 	setDirectory(start.isEmpty() || !QFileInfo(start).isDir() ? QDir::homePath() : start);
 	setModal(false);

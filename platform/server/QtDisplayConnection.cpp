@@ -19,6 +19,7 @@
 #include "platform/server/FontMapper.h"
 #include "platform/server/MainThread.h"
 #include "platform/server/ServerWindow.h"
+#include "platform/server/TextLayout.h"
 
 namespace {
 
@@ -117,8 +118,11 @@ QSize preferred_size(const SizeQuery& query)
 			height += extent;
 		return QSize(width, height);
 	}
+	case ViewKind::TextView:
+		// The text wrapped at the view's width, in the fonts it is shown in.
+		return TextLayout::Measure(state);
 	default:
-		// Lists, text views, boxes and plain views have no size of their own.
+		// Lists, boxes and plain views have no size of their own.
 		return QSize(frameWidth, frameHeight);
 	}
 }

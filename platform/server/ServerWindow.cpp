@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,13 +37,19 @@
 #include "platform/server/FilePanelDialog.h"
 #include "platform/server/FontMapper.h"
 #include "platform/server/MainThread.h"
+#include "platform/server/Mnemonics.h"
 #include "platform/server/OutlineModel.h"
 #include "platform/server/OutlineView.h"
+#include "platform/server/TextLayout.h"
 #include "platform/storage/EntryRef.h"
 
 namespace {
 
 constexpr size_t kMaxPostedTexts = 64;
+// What a menu entry's action shows besides its access key: the kit's label as it is, and the
+// shortcut column ("\tCtrl+N", or empty).
+constexpr const char* kLabelProperty = "kitLabel";
+constexpr const char* kKeysProperty = "kitKeys";
 
 // Refuses edits that would make the UTF-8 text longer than the limit, as the kit's text views
 // count bytes, not characters.
@@ -287,7 +294,10 @@ void ServerWindow::Apply(DisplayOp& op)
 			    else
 				    hide();
 		    } else if constexpr (std::is_same_v<T, op::WindowTitle>) {
-			    setWindowTitle(from_utf8(o.title));
+			    if (fFilePanel != nullptr)
+				    fFilePanel->setWindowTitle(from_utf8(o.title));
+			    else
+				    setWindowTitle(from_utf8(o.title));
 		    } else if constexpr (std::is_same_v<T, op::WindowFrame>) {
 			    SetWindowFrame(o.frame);
 		    } else if constexpr (std::is_same_v<T, op::WindowSizeLimits>) {
@@ -299,6 +309,8 @@ void ServerWindow::Apply(DisplayOp& op)
 			    SetDefaultButton(o.view);
 		    } else if constexpr (std::is_same_v<T, op::KeyMenuBar>) {
 			    fKeyMenuBar = o.view;
+		    } else if constexpr (std::is_same_v<T, op::WindowShortcuts>) {
+			    fShortcuts = o.keys;
 		    } else if constexpr (std::is_same_v<T, op::Focus>) {
 			    SetFocusView(o.view);
 		    } else if constexpr (std::is_same_v<T, op::ViewCreate>) {
@@ -831,28 +843,8 @@ void ServerWindow::SetTextSelection(display_id view, int32 start, int32 end)
 
 void ServerWindow::SetTextStyle(display_id view, bool stylable, const std::vector<TextRun>& runs)
 {
-	auto* textEdit = qobject_cast<QTextEdit*>(WidgetOf(view));
-	if (textEdit == nullptr || runs.empty())
-		return;
-	const QString text = textEdit->toPlainText();
-	const int length = int(text.size());
-	QTextCursor cursor(textEdit->document());
-	const size_t count = stylable ? runs.size() : 1;
-	for (size_t i = 0; i < count; i++) {
-		const int from = char_offset(text, runs[i].offset);
-		const int to = i + 1 < count ? char_offset(text, runs[i + 1].offset) : length;
-		if (to <= from)
-			continue;
-		QTextCharFormat format;
-		format.setFont(FontMapper::ToQFont(runs[i].font));
-		const rgb_color color = runs[i].color;
-		// Black is the kit's default: leave it to the desktop's palette (dark themes).
-		if (color.red != 0 || color.green != 0 || color.blue != 0)
-			format.setForeground(QColor(color.red, color.green, color.blue, color.alpha));
-		cursor.setPosition(from);
-		cursor.setPosition(to, QTextCursor::KeepAnchor);
-		cursor.setCharFormat(format);
-	}
+	if (auto* textEdit = qobject_cast<QTextEdit*>(WidgetOf(view)))
+		TextLayout::ApplyRuns(textEdit->document(), stylable, runs);
 }
 
 void ServerWindow::SetListSelection(display_id view,
@@ -965,11 +957,13 @@ void ServerWindow::CreateMenu(const display_op::MenuCreate& create)
 	if (owner == nullptr)
 		return;
 	auto* menu = new QMenu(plain_label(create.label), owner);
+	menu->menuAction()->setProperty(kLabelProperty, from_utf8(create.label));
 	const QList<QAction*> actions = owner->actions();
 	QAction* before =
 	    create.index >= 0 && create.index < actions.size() ? actions[create.index] : nullptr;
 	owner->insertAction(before, menu->menuAction());
 	menu->menuAction()->setEnabled(create.enabled);
+	RefreshMnemonics(owner);
 	fMenus[create.menu] = MenuEntry{create.owner, menu, create.enabled, create.radioMode};
 	if (OwnerBar(create.owner) != nullptr) {
 		connect(menu, &QMenu::aboutToShow, this, [this] { MenuAboutToShow(); });
@@ -984,22 +978,51 @@ void ServerWindow::UpdateActionText(ItemEntry& entry)
 		return;
 	const MenuItemState& state = entry.state;
 	action->setSeparator(state.separator);
-	QString text = plain_label(state.label);
+	QString keys;
 	if (state.shortcut != 0) {
 		// Shown in the menu's shortcut column; the keys themselves are taken by FilterKey so
 		// that they work whatever has the focus.
-		QString keys = QStringLiteral("Ctrl+");
+		keys = QStringLiteral("\tCtrl+");
 		if (state.modifiers & B_SHIFT_KEY)
 			keys += QStringLiteral("Shift+");
 		if (state.modifiers & B_OPTION_KEY)
 			keys += QStringLiteral("Alt+");
 		keys += QChar::fromLatin1(state.shortcut);
-		text += QLatin1Char('\t') + keys;
 	}
-	action->setText(text);
+	const QString label = from_utf8(state.label);
+	const bool relabelled = action->property(kLabelProperty).toString() != label ||
+	                        action->property(kKeysProperty).toString() != keys;
+	action->setProperty(kLabelProperty, label);
+	action->setProperty(kKeysProperty, keys);
+	if (action->text().isEmpty())
+		action->setText(plain_label(state.label) + keys);
 	action->setEnabled(state.enabled);
 	action->setCheckable(state.marked);
 	action->setChecked(state.marked);
+	if (relabelled)
+		RefreshMnemonics(qobject_cast<QWidget*>(action->parent()));
+}
+
+void ServerWindow::RefreshMnemonics(QWidget* owner)
+{
+	if (owner == nullptr)
+		return;
+	std::vector<QAction*> entries;
+	std::vector<QString> labels;
+	for (QAction* action : owner->actions()) {
+		const QVariant label = action->property(kLabelProperty);
+		if (action->isSeparator() || !label.isValid())
+			continue;
+		entries.push_back(action);
+		labels.push_back(label.toString());
+	}
+	const std::vector<int> chosen = Mnemonics::Choose(labels);
+	for (size_t i = 0; i < entries.size(); i++) {
+		const QString text =
+		    Mnemonics::Mark(labels[i], chosen[i]) + entries[i]->property(kKeysProperty).toString();
+		if (entries[i]->text() != text)
+			entries[i]->setText(text);
+	}
 }
 
 void ServerWindow::CreateMenuItem(const MenuItemState& state)
@@ -1048,17 +1071,20 @@ void ServerWindow::ChangeMenuItem(const MenuItemState& state)
 
 void ServerWindow::RemoveMenuItem(display_id item)
 {
+	QPointer<QWidget> owner;
 	auto it = fItems.find(item);
 	if (it != fItems.end()) {
+		if (it->second.action != nullptr)
+			owner = qobject_cast<QWidget*>(it->second.action->parent());
 		delete it->second.action.data();
 		fItems.erase(it);
-		return;
-	}
-	auto menu = fMenus.find(item);
-	if (menu != fMenus.end()) {
+	} else if (auto menu = fMenus.find(item); menu != fMenus.end()) {
+		if (menu->second.menu != nullptr)
+			owner = menu->second.menu->parentWidget();
 		delete menu->second.menu.data();
 		fMenus.erase(menu);
 	}
+	RefreshMnemonics(owner);
 }
 
 void ServerWindow::ChangeMenu(const display_op::MenuChange& change)
@@ -1068,7 +1094,13 @@ void ServerWindow::ChangeMenu(const display_op::MenuChange& change)
 		return;
 	it->second.enabled = change.enabled;
 	it->second.radioMode = change.radioMode;
-	it->second.menu->menuAction()->setEnabled(change.enabled);
+	QAction* action = it->second.menu->menuAction();
+	action->setEnabled(change.enabled);
+	const QString label = from_utf8(change.label);
+	if (action->property(kLabelProperty).toString() != label) {
+		action->setProperty(kLabelProperty, label);
+		RefreshMnemonics(it->second.menu->parentWidget());
+	}
 }
 
 bool ServerWindow::IsItemUsable(const ItemEntry& entry) const
@@ -1124,32 +1156,46 @@ void ServerWindow::MenuAboutToHide()
 
 // #pragma mark - input
 
+namespace {
+
+// The keys with which a text field edits its own text.
+bool is_editing_key(QKeyEvent* event)
+{
+	for (QKeySequence::StandardKey key :
+	     {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+	      QKeySequence::Undo, QKeySequence::Redo}) {
+		if (event->matches(key))
+			return true;
+	}
+	return false;
+}
+
+// The kit's key for a key event: a capital letter, B_ESCAPE, or 0 for any other key.
+uint32 kit_key(int key)
+{
+	if (key >= Qt::Key_A && key <= Qt::Key_Z)
+		return uint32('A' + (key - Qt::Key_A));
+	if (key == Qt::Key_Escape)
+		return B_ESCAPE;
+	return 0;
+}
+
+} // namespace
+
 bool ServerWindow::FilterKey(QObject* receiver, QKeyEvent* event)
 {
+	// A focused text field edits its own text with these keys, even where a menu item has the
+	// same key (Ctrl+A selects the field's text, not the list's rows).
+	if (IsTextWidget(receiver) && is_editing_key(event))
+		return false;
+	if (FilterWindowShortcut(event) || FilterMenuShortcut(event))
+		return true;
 	const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
 	const int key = event->key();
-	if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
-		const char letter = char('A' + (key - Qt::Key_A));
-		const uint32 kitModifiers = kit_modifiers(modifiers);
-		for (const auto& [id, entry] : fItems) {
-			if (entry.state.shortcut != letter ||
-			    (entry.state.modifiers | B_COMMAND_KEY) != kitModifiers)
-				continue;
-			if (!IsItemUsable(entry))
-				continue;
-			if (event->type() == QEvent::KeyPress) {
-				BMessage shortcut(B_DISPLAY_SHORTCUT);
-				shortcut.AddInt32("key", int32(letter));
-				shortcut.AddInt32("modifiers", int32(kitModifiers));
-				Post(&shortcut);
-			}
-			event->accept();
-			return true;
-		}
-		return false;
-	}
 	if (event->type() != QEvent::KeyPress)
 		return false;
+	if (key == Qt::Key_F10 && modifiers == Qt::NoModifier)
+		return OpenMenuBar();
 	if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
 		// Lists invoke their row, multi-line texts take the line break, menus their item.
 		auto* widget = qobject_cast<QWidget*>(receiver);
@@ -1164,6 +1210,78 @@ bool ServerWindow::FilterKey(QObject* receiver, QKeyEvent* event)
 		BMessage enter(B_DISPLAY_ENTER);
 		Post(&enter);
 		return true;
+	}
+	return false;
+}
+
+bool ServerWindow::IsTextWidget(QObject* receiver) const
+{
+	auto* widget = qobject_cast<QWidget*>(receiver);
+	if (widget == nullptr || widget->window() != this)
+		return false;
+	return qobject_cast<QLineEdit*>(widget) != nullptr ||
+	       qobject_cast<QTextEdit*>(widget) != nullptr;
+}
+
+bool ServerWindow::FilterWindowShortcut(QKeyEvent* event)
+{
+	const uint32 key = kit_key(event->key());
+	if (key == 0)
+		return false;
+	const uint32 modifiers = kit_modifiers(event->modifiers() & ~Qt::KeypadModifier);
+	const auto found =
+	    std::find(fShortcuts.begin(), fShortcuts.end(), std::make_pair(key, modifiers));
+	if (found == fShortcuts.end())
+		return false;
+	if (event->type() == QEvent::KeyPress) {
+		BMessage shortcut(B_DISPLAY_SHORTCUT);
+		shortcut.AddInt32("key", int32(key));
+		shortcut.AddInt32("modifiers", int32(modifiers));
+		Post(&shortcut);
+	}
+	event->accept();
+	return true;
+}
+
+bool ServerWindow::FilterMenuShortcut(QKeyEvent* event)
+{
+	// The menus' keys are taken here, so that they work whatever has the focus.
+	const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+	const int key = event->key();
+	if (!(modifiers & Qt::ControlModifier) || key < Qt::Key_A || key > Qt::Key_Z)
+		return false;
+	const char letter = char('A' + (key - Qt::Key_A));
+	const uint32 kitModifiers = kit_modifiers(modifiers);
+	for (const auto& [id, entry] : fItems) {
+		if (entry.state.shortcut != letter ||
+		    (entry.state.modifiers | B_COMMAND_KEY) != kitModifiers)
+			continue;
+		if (!IsItemUsable(entry))
+			continue;
+		if (event->type() == QEvent::KeyPress) {
+			BMessage shortcut(B_DISPLAY_SHORTCUT);
+			shortcut.AddInt32("key", int32(letter));
+			shortcut.AddInt32("modifiers", int32(kitModifiers));
+			Post(&shortcut);
+		}
+		event->accept();
+		return true;
+	}
+	return false;
+}
+
+bool ServerWindow::OpenMenuBar()
+{
+	// F10 opens the first menu that can open; the arrow keys go on from there.
+	QMenuBar* bar = KeyMenuBar();
+	if (bar == nullptr || !bar->isEnabled() || !bar->isVisible())
+		return false;
+	for (QAction* action : bar->actions()) {
+		if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
+		    action->menu() != nullptr) {
+			bar->setActiveAction(action);
+			return true;
+		}
 	}
 	return false;
 }

@@ -129,6 +129,12 @@ private:
 	void RemoveMenuItem(display_id item);
 	void ChangeMenu(const display_op::MenuChange& change);
 	void UpdateActionText(ItemEntry& entry);
+	// Chooses the access keys of the entries of a menu bar or menu again (Mnemonics).
+	void RefreshMnemonics(QWidget* owner);
+	bool IsTextWidget(QObject* receiver) const;
+	bool FilterMenuShortcut(QKeyEvent* event);
+	bool FilterWindowShortcut(QKeyEvent* event);
+	bool OpenMenuBar();
 	bool IsItemUsable(const ItemEntry& entry) const;
 	void InsertRows(display_op::RowsInsert& insert);
 	OutlineView* ListOf(display_id view) const;
@@ -153,6 +159,8 @@ private:
 	std::unordered_map<display_id, ItemEntry> fItems;
 	std::unordered_map<display_id, MenuEntry> fMenus;
 	display_id fKeyMenuBar = 0;
+	// The window's own shortcut keys (AddShortcut), as the kit's (key, modifiers).
+	std::vector<std::pair<uint32, uint32>> fShortcuts;
 	display_id fDefaultButton = 0;
 	display_id fFocus = 0;
 	std::optional<PendingRows> fPendingRows;

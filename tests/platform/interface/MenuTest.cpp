@@ -288,6 +288,55 @@ TEST_F(MenuWindowTest, ShortcutsMatchLetterAndModifiers)
 	}
 }
 
+TEST_F(MenuWindowTest, WindowShortcutsComeBeforeTheMenusAndTakeExactlyTheirModifiers)
+{
+	constexpr uint32 kEscape = 'esc ';
+	constexpr uint32 kOwnNew = 'mine';
+	{
+		WindowLock lock(fWindow);
+		fWindow->AddShortcut(B_ESCAPE, 0, new BMessage(kEscape));
+		fWindow->AddShortcut('n', B_COMMAND_KEY, new BMessage(kOwnNew));
+		EXPECT_TRUE(fWindow->HasShortcut('N', B_COMMAND_KEY));
+	}
+	struct Case {
+		char key;
+		uint32 modifiers;
+		uint32 expected; // 0: nothing
+	};
+	const Case withShortcuts[] = {
+	    {B_ESCAPE, 0, kEscape},
+	    {B_ESCAPE, B_SHIFT_KEY, 0},
+	    {'N', B_COMMAND_KEY, kOwnNew},
+	    {'q', B_COMMAND_KEY, 1021},
+	};
+	const Case withoutThem[] = {
+	    {B_ESCAPE, 0, 0},
+	    {'N', B_COMMAND_KEY, 1017},
+	};
+	auto check = [&](const Case& c) {
+		SCOPED_TRACE(testing::Message() << int(c.key) << " " << c.modifiers);
+		{
+			std::lock_guard<std::mutex> guard(fRecord->lock);
+			fRecord->messages.clear();
+		}
+		Post(Shortcut(c.key, c.modifiers));
+		std::vector<uint32> expected;
+		if (c.expected != 0)
+			expected.push_back(c.expected);
+		EXPECT_EQ(fRecord->Codes(), expected);
+	};
+	for (const Case& c : withShortcuts)
+		check(c);
+	{
+		WindowLock lock(fWindow);
+		fWindow->RemoveShortcut(B_ESCAPE, 0);
+		fWindow->RemoveShortcut('N', B_COMMAND_KEY);
+		EXPECT_FALSE(fWindow->HasShortcut(B_ESCAPE, 0));
+	}
+	for (const Case& c : withoutThem)
+		check(c);
+}
+
 TEST_F(MenuWindowTest, SeparatorsAreNeverChosen)
 {
 	BMenuItem* separator = nullptr;

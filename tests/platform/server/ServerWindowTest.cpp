@@ -197,13 +197,13 @@ TEST(ServerWindowTest, WidgetsMirrorTheViews)
 	QMenuBar* bar = presenter->KeyMenuBar();
 	ASSERT_NE(bar, nullptr);
 	ASSERT_EQ(bar->actions().size(), 3);
-	EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("Actions"));
-	EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("Options"));
+	EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("&Actions"));
+	EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("&Options"));
 	QMenu* actions = presenter->MenuOf(window->fActions->DisplayId());
 	ASSERT_NE(actions, nullptr);
 	ASSERT_EQ(actions->actions().size(), 4);
 	EXPECT_TRUE(actions->actions()[1]->isSeparator());
-	EXPECT_EQ(actions->actions()[0]->text(), QStringLiteral("Find\tCtrl+F"));
+	EXPECT_EQ(actions->actions()[0]->text(), QStringLiteral("&Find\tCtrl+F"));
 
 	QAction* marked = shown.Action(window->fOptionItem);
 	QAction* disabled = shown.Action(window->fDisabledItem);
@@ -294,7 +294,8 @@ struct ShortcutCase {
 TEST(ServerWindowTest, ShortcutsWorkWhereverTheFocusIsWhileTheirItemIsEnabled)
 {
 	const ShortcutCase cases[] = {
-	    {"select all from the text field", 'A', true, "text", MSG_SELECT_ALL_ROWS},
+	    // The field takes its own editing keys: Ctrl+A selects its text.
+	    {"select all in the text field", 'A', true, "text", 0},
 	    {"select all from the list", 'A', true, "list", MSG_SELECT_ALL_ROWS},
 	    {"open from the button", 'O', true, "button", MSG_OPEN},
 	    {"disabled select all in the text field", 'A', false, "text", 0},
@@ -485,7 +486,7 @@ TEST(ServerWindowTest, MenusBeginningFillsTheMenuBeforeItOpens)
 	ASSERT_TRUE(pump_until([&] { return itemsWhenShown >= 0; }));
 	EXPECT_EQ(itemsWhenShown, 1);
 	EXPECT_EQ(history->actions().value(0) != nullptr ? history->actions()[0]->text() : QString(),
-	          QStringLiteral("recent text"));
+	          QStringLiteral("&recent text"));
 
 	history->hide();
 	ASSERT_TRUE(pump_until([&] { return history->actions().isEmpty(); }));

@@ -1,12 +1,16 @@
 #include "search/GrepCommand.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/app/Message.h"
 #include "platform/textencoding/UTF8.h"
+#include "search/DecoderStatus.h"
 #include "search/SearchPaths.h"
 #include "search/Utf8Strdup.h"
 
@@ -15,28 +19,91 @@ namespace {
 // grep's output is read back in pieces of at most this many bytes with the terminator.
 constexpr int kReadBufferSize = 1024;
 
-// grep found lines (0) or found none (1); anything else, or a shell that did not exit, is a
-// failure to run grep.
-bool grep_succeeded(int waitStatus)
+// The one line row of a binary file that matches.
+const char kBinaryFileMatches[] = "Binary file matches";
+
+struct Freed {
+	void operator()(char* text) const { free(text); }
+};
+
+size_t count_characters(const char* text)
 {
-	return WIFEXITED(waitStatus) && (WEXITSTATUS(waitStatus) == 0 || WEXITSTATUS(waitStatus) == 1);
+	size_t count = 0;
+	for (const char* at = text; *at != '\0'; at++)
+		count += (static_cast<unsigned char>(*at) & 0xC0) != 0x80;
+	return count;
 }
 
-// Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes, each
-// converted to UTF-8 when the files are in another encoding. False when there was none.
-bool add_output_lines(FILE* output, uint32 encoding, BMessage* message)
+size_t count_substitutes(const char* text)
+{
+	size_t count = 0;
+	for (const char* at = text; *at != '\0'; at++)
+		count += *at == 0x1A;
+	return count;
+}
+
+// The decoder beside an installed program, else the one of the build it came from.
+std::string find_decoder()
+{
+	char self[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (length > 0) {
+		self[length] = '\0';
+		std::string installed = self;
+		installed.erase(installed.rfind('/') + 1);
+		installed += RUMMIXFINDER_DECODER_FROM_BINDIR;
+		if (access(installed.c_str(), X_OK) == 0)
+			return installed;
+	}
+	return RUMMIXFINDER_DECODER_BUILD_PATH;
+}
+
+// `text` between double quotes for the shell, with the four characters that stay special
+// there escaped.
+std::string quoted(const std::string& text)
+{
+	std::string result = "\"";
+	for (char c : text) {
+		if (c == '"' || c == '$' || c == '`' || c == '\\')
+			result += '\\';
+		result += c;
+	}
+	result += '"';
+	return result;
+}
+
+// How many bytes of a full piece to keep so that it ends at a UTF-8 character boundary: a
+// character that the piece cuts in two goes whole into the next piece.
+size_t whole_characters(const char* text, size_t length)
+{
+	size_t start = length;
+	while (start > 0 && length - start < 4 &&
+	       (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+		start--;
+	if (start == 0)
+		return length;
+	unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+	size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+	size_t have = length - (start - 1);
+	return have < needed ? start - 1 : length;
+}
+
+// Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes that
+// end at character boundaries. False when there was none.
+bool add_output_lines(FILE* output, BMessage* message)
 {
 	char buffer[kReadBufferSize];
 	bool found = false;
 	while (fgets(buffer, sizeof(buffer), output) != nullptr) {
 		found = true;
-		if (encoding == 0) {
-			message->AddString("text", buffer);
-			continue;
+		size_t length = strlen(buffer);
+		if (length == sizeof(buffer) - 1 && buffer[length - 1] != '\n') {
+			size_t keep = whole_characters(buffer, length);
+			if (keep > 0 && keep < length &&
+			    fseek(output, long(keep) - long(length), SEEK_CUR) == 0)
+				buffer[keep] = '\0';
 		}
-		char* text = strdup_to_utf8(encoding, buffer, int32(strlen(buffer)));
-		message->AddString("text", text != nullptr ? text : "");
-		free(text);
+		message->AddString("text", buffer);
 	}
 	return found;
 }
@@ -44,7 +111,7 @@ bool add_output_lines(FILE* output, uint32 encoding, BMessage* message)
 } // namespace
 
 GrepCommand::GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding)
-    : fPattern(pattern != nullptr ? pattern : ""), fGrep(grep_path()),
+    : fPattern(pattern != nullptr ? pattern : ""), fGrep(grep_path()), fDecoder(find_decoder()),
       fCaseSensitive(caseSensitive), fTextOnly(textOnly), fEncoding(SearchEncoding(encoding))
 {
 }
@@ -60,19 +127,44 @@ uint32 GrepCommand::SearchEncoding(uint32 encoding)
 	return 0;
 }
 
-bool GrepCommand::NeedsCLocale() const
+std::string GrepCommand::SearchText(uint32 encoding, const char* text)
 {
-	// GNU grep in a UTF-8 locale treats a line that is not valid UTF-8 as binary and prints
-	// nothing for it, so files in other encodings are searched in the C locale, byte by byte.
-	return fEncoding != 0;
+	if (text == nullptr)
+		return "";
+	encoding = SearchEncoding(encoding);
+	if (encoding == 0)
+		return text;
+
+	// Through the encoding and back: the text then names the characters as the decoded files
+	// hold them (a wave dash typed in UTF-8 is the full-width tilde of a Shift-JIS file).
+	std::unique_ptr<char, Freed> encoded(strdup_from_utf8(encoding, text, int32(strlen(text))));
+	if (encoded == nullptr)
+		return text;
+	// A character that the encoding cannot hold is in no file of it: the text as typed
+	// then finds nothing, where the substitute would find every unreadable byte.
+	if (count_substitutes(encoded.get()) > count_substitutes(text))
+		return text;
+	std::unique_ptr<char, Freed> decoded(
+	    strdup_to_utf8(encoding, encoded.get(), int32(strlen(encoded.get()))));
+	// Every character has one counterpart; a text that lost some on the way (a conversion
+	// that ran out of room) is searched as typed, never cut short or emptied.
+	if (decoded == nullptr || count_characters(decoded.get()) != count_characters(text))
+		return text;
+	return decoded.get();
 }
 
 std::string GrepCommand::CommandLine(const char* escapedPath, const char* escapedOutput) const
 {
-	// grep, its options, the case option (empty when case matters, so that two blanks stand
-	// there), the pattern as prepared, the escaped path in double quotes, and the redirection
-	// into the escaped output file's path in double quotes.
-	std::string command = fGrep;
+	// The decoder with the encoding and the way to read the file, then grep as ever: its
+	// options, the case option (empty when case matters, so that two blanks stand there), the
+	// pattern as prepared, the escaped path in double quotes (the decoder takes the last word
+	// as the file, and gives grep the rest), and the redirection into the escaped output
+	// file's path in double quotes.
+	std::string command = quoted(fDecoder);
+	command += " ";
+	command += std::to_string(fEncoding);
+	command += fTextOnly ? " text " : " binary ";
+	command += fGrep;
 	command += " -hn ";
 	command += fCaseSensitive ? "" : "-i";
 	command += " ";
@@ -88,12 +180,23 @@ std::string GrepCommand::CommandLine(const char* escapedPath, const char* escape
 GrepOutcome GrepCommand::ReadResult(bool ran, int waitStatus, const char* outputPath,
                                     BMessage* message) const
 {
-	if (!ran || !grep_succeeded(waitStatus))
+	if (!ran || !WIFEXITED(waitStatus))
 		return GrepOutcome::kFailed;
+	switch (WEXITSTATUS(waitStatus)) {
+	case kDecoderLinesFound:
+	case kDecoderNoLines:
+		break;
+	case kDecoderBinaryMatch:
+		message->AddString("text", kBinaryFileMatches);
+		return GrepOutcome::kLines;
+	default:
+		return GrepOutcome::kFailed;
+	}
+
 	FILE* output = fopen(outputPath, "re");
 	if (output == nullptr)
 		return GrepOutcome::kFailed;
-	bool found = add_output_lines(output, fEncoding, message);
+	bool found = add_output_lines(output, message);
 	fclose(output);
 	return found ? GrepOutcome::kLines : GrepOutcome::kNoLines;
 }

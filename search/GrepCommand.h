@@ -5,6 +5,13 @@
 // so any thread may use it, and several commands built from it may run at once (each with an
 // output file of its own). It runs nothing itself: the worker runs the command line through
 // the shell and hands the wait status back to ReadResult.
+//
+// Files are searched as UTF-8 text, whatever their encoding: the command line starts with
+// rummixfinder-decode, which decodes the file with the program's converters and runs grep on
+// the text in a UTF-8 locale. So grep matches characters rather than bytes of a multi-byte
+// encoding, folds case only where characters have case, never takes a text file with a stray
+// byte for binary, and prints its lines in UTF-8. Its exit status tells a file that cannot be
+// read, and a binary file that matches, from grep's own results.
 
 #include <string>
 
@@ -14,7 +21,8 @@ class BMessage;
 
 // What one file's command came to.
 enum class GrepOutcome {
-	// grep found lines; they were added as "text" values.
+	// grep found lines; they were added as "text" values (a binary file adds the one line
+	// "Binary file matches").
 	kLines,
 	// grep found nothing (or printed nothing).
 	kNoLines,
@@ -30,8 +38,9 @@ public:
 	// (UTF-8), so that a damaged setting searches plain UTF-8 rather than nothing.
 	static uint32 SearchEncoding(uint32 encoding);
 
-	// Whether the command is to run in the C locale rather than the user's.
-	bool NeedsCLocale() const;
+	// The search text as grep is to look for it in the decoded files: `text` (UTF-8) as the
+	// encoding's converters name its characters.
+	static std::string SearchText(uint32 encoding, const char* text);
 
 	// The shell command line that searches the file at `escapedPath` (escaped for double quotes)
 	// and writes grep's output into the file at `escapedOutput` (escaped likewise).
@@ -46,6 +55,7 @@ public:
 private:
 	std::string fPattern;
 	std::string fGrep;
+	std::string fDecoder;
 	bool fCaseSensitive;
 	bool fTextOnly;
 	uint32 fEncoding;

@@ -15,6 +15,7 @@
 #include "platform/app/Message.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "platform/storage/MimeDatabase.h"
 #include "platform/storage/MimeType.h"
 #include "platform/storage/Node.h"
 #include "platform/storage/NodeInfo.h"
@@ -46,13 +47,7 @@ Grepper::Grepper(const char* pattern, Model* model)
 	if (pattern == nullptr)
 		pattern = "";
 
-	uint32 encoding = GrepCommand::SearchEncoding(fModel->fEncoding);
-	if (encoding != 0) {
-		char* converted = strdup_from_utf8(encoding, pattern, int32(strlen(pattern)));
-		SetPattern(converted != nullptr ? converted : "");
-		free(converted);
-	} else
-		SetPattern(pattern);
+	SetPattern(GrepCommand::SearchText(fModel->fEncoding, pattern).c_str());
 
 	// The window refuses to start with a malformed filter; one here would filter nothing.
 	(void)fNameFilter.SetTo(fModel->fFileFilter.String());
@@ -154,7 +149,7 @@ status_t Grepper::GrepperThread()
 		int waitStatus = 0;
 		if (!tempPath.empty()) {
 			std::string line = command.CommandLine(escaped, escapedTemp.data());
-			ran = run_shell_command(line.c_str(), command.NeedsCLocale(), &waitStatus) == B_OK;
+			ran = run_shell_command(line.c_str(), false, &waitStatus) == B_OK;
 		}
 
 		GrepOutcome outcome = command.ReadResult(ran, waitStatus, tempPath.c_str(), &message);
@@ -354,5 +349,8 @@ bool Grepper::ExamineFile(BEntry& entry, char* path)
 	BMimeType supertype;
 	if (mimeType.GetSupertype(&supertype) != B_OK || supertype.Type() == nullptr)
 		return false;
-	return strcmp(supertype.Type(), "text") == 0 || strcmp(supertype.Type(), "message") == 0;
+	if (strcmp(supertype.Type(), "text") == 0 || strcmp(supertype.Type(), "message") == 0)
+		return true;
+	// JSON, XML, SVG, shell scripts and the like are text by their ancestry.
+	return MimeDatabase::Default().IsKindOf(type, "text/plain");
 }

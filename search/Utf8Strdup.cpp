@@ -54,14 +54,17 @@ char* strdup_to_utf8(uint32 encoding, const char* text, int32 length)
 	                               space);
 }
 
-// Shift-JIS and EUC-JP take no more bytes than UTF-8 for any character. JIS adds shift
-// sequences: a character may need one (three bytes) before it, and the text one at its end
-// to return to the initial state, so that a short Japanese text never loses its last
-// characters, or all of them, to the sequences.
+// Shift-JIS takes no more bytes than UTF-8 for any character. EUC-JP takes three for the
+// letters of JIS X 0212 that UTF-8 writes in two (é). JIS adds shift sequences: a character
+// may need one (three bytes) before it, and the text one at its end to return to the initial
+// state. With that room a short Japanese text never loses its last characters, or all of
+// them, to the sequences.
 char* strdup_from_utf8(uint32 encoding, const char* text, int32 length)
 {
 	int32 space = length > 0 ? length : 0;
-	if (encoding == B_JIS_CONVERSION && length > 0)
+	if (encoding == B_EUC_CONVERSION && length > 0)
+		space = 2 * length;
+	else if (encoding == B_JIS_CONVERSION && length > 0)
 		space = 4 * length + 3;
 	return convert_into_new_string(convert_from_utf8, "strdup_from_utf8", encoding, text, length,
 	                               space);

@@ -11,6 +11,7 @@
 // cut short, and a diagnostic line goes to standard error.
 char* strdup_to_utf8(uint32 encoding, const char* text, int32 length);
 // The first `length` bytes of the UTF-8 `text`, converted into `encoding`. The output has room
-// for the input's length, and for JIS for the shift sequences as well; a text that still
+// for what the encoding needs: the input's length, more for EUC-JP's three-byte letters and
+// JIS's shift sequences; a text that still
 // outgrows it is cut short, and a diagnostic line goes to standard error.
 char* strdup_from_utf8(uint32 encoding, const char* text, int32 length);

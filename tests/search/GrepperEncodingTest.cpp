@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,22 +98,116 @@ TEST_F(GrepperEncodingTest, FindsTheTextAndReportsLinesInUtf8)
 	}
 }
 
-TEST_F(GrepperEncodingTest, Utf8FilesAreSearchedInTheUsersLocale)
+const char* const kJapaneseLines[] = {
+    "東京都日本橋三丁目", "アイウ", "ヂヅ", "モ", "ASCII Needle", "日本",
+};
+
+struct CharacterCase {
+	const char* name;
+	const char* text;
+	bool caseSensitive;
+	// The lines (from 1) that hold the text as characters.
+	std::vector<int> lines;
+};
+
+const CharacterCase kCharacterCases[] = {
+    {"a text in the middle of a run", "日本橋三丁目", false, {1}},
+    {"a short text", "日本", false, {1, 6}},
+    // ア and ヂ differ only in a byte that is A or a in Shift-JIS; ヂ and モ only in one that
+    // is B or b in JIS. Neither has case.
+    {"a character without case, ア", "ア", false, {2}},
+    {"a character without case, ヂ", "ヂ", false, {3}},
+    {"case folds where characters have it", "needle", false, {5}},
+    {"case counts when asked", "needle", true, {}},
+    {"a character the encoding lacks", "😀", false, {}},
+};
+
+const EncodingCase kJapaneseEncodings[] = {
+    {"Shift-JIS", B_SJIS_CONVERSION, "CP932", ""},
+    {"EUC-JP", B_EUC_CONVERSION, "EUC-JP", ""},
+    {"JIS", B_JIS_CONVERSION, "ISO-2022-JP", ""},
+};
+
+TEST_F(GrepperEncodingTest, FindsExactlyTheLinesThatHoldTheCharacters)
+{
+	std::vector<std::string> lines(std::begin(kJapaneseLines), std::end(kJapaneseLines));
+	for (const EncodingCase& encoding : kJapaneseEncodings) {
+		const std::string relative = std::string("files/") + encoding.iconvName + ".txt";
+		fTree.WriteFile(relative, encode_lines(lines, encoding.iconvName));
+		for (const CharacterCase& row : kCharacterCases) {
+			SCOPED_TRACE(std::string(encoding.name) + ": " + row.name);
+			Model model;
+			model.fEncoding = encoding.encoding;
+			model.fTextOnly = false;
+			model.fCaseSensitive = row.caseSensitive;
+			set_selection_target(&model, {fTree.Path(relative)});
+
+			std::vector<BMessage> messages = run_search(&model, row.text);
+			std::vector<std::string> expected;
+			for (int line : row.lines)
+				expected.push_back(std::to_string(line) + ":" + lines[line - 1] + "\n");
+			EXPECT_EQ(error_texts(messages), std::vector<std::string>());
+			EXPECT_EQ(result_texts(messages, fTree.Path(relative)), expected);
+		}
+	}
+}
+
+TEST_F(GrepperEncodingTest, TheTextNamesCharactersAsTheEncodingDoes)
+{
+	// Shift-JIS has one wave: a wave dash typed in UTF-8 finds the full-width tilde that a
+	// Shift-JIS file decodes to.
+	fTree.WriteFile("files/wave.txt", encode_lines({"一～二", "三"}, "CP932"));
+	Model model;
+	model.fEncoding = B_SJIS_CONVERSION;
+	model.fTextOnly = false;
+	set_selection_target(&model, {fTree.Path("files/wave.txt")});
+	std::vector<BMessage> messages = run_search(&model, "一〜二");
+	EXPECT_EQ(result_texts(messages, fTree.Path("files/wave.txt")),
+	          std::vector<std::string>{"1:一～二\n"});
+}
+
+TEST_F(GrepperEncodingTest, AFileThatCannotBeReadIsAnErrorInEveryEncoding)
+{
+	fTree.MakeDir("files/folder");
+	fTree.MakeLink("files/folder-link", "folder");
+	fTree.MakeLink("files/broken-link", "nothing-there");
+	for (uint32 encoding : {uint32(0), uint32(B_SJIS_CONVERSION), uint32(B_EUC_CONVERSION),
+	                        uint32(B_JIS_CONVERSION)}) {
+		SCOPED_TRACE(encoding);
+		Model model;
+		model.fEncoding = encoding;
+		model.fTextOnly = false;
+		model.fRecurseLinks = false;
+		set_selection_target(&model,
+		                     {fTree.Path("files/folder-link"), fTree.Path("files/broken-link")});
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		EXPECT_EQ(error_texts(messages),
+		          (std::vector<std::string>{
+		              fTree.Path("files/folder-link") + ": There was a problem running grep.",
+		              fTree.Path("files/broken-link") + ": There was a problem running grep."}));
+	}
+}
+
+TEST_F(GrepperEncodingTest, CaseFoldsAcrossLettersInAnyLocale)
 {
 	fTree.WriteFile("files/utf8.txt", "première ligne\nÉTÉ chaud\n");
-	Model model;
-	model.fEncoding = 0;
-	model.fTextOnly = false;
-	model.fCaseSensitive = false;
-	set_selection_target(&model, {fTree.Path("files/utf8.txt")});
+	// A user's locale without UTF-8 still searches characters, not bytes.
+	for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+		SCOPED_TRACE(locale);
+		setenv("LC_ALL", locale, 1);
+		Model model;
+		model.fEncoding = 0;
+		model.fTextOnly = false;
+		model.fCaseSensitive = false;
+		set_selection_target(&model, {fTree.Path("files/utf8.txt")});
 
-	testing::internal::CaptureStderr();
-	std::vector<BMessage> messages = run_search(&model, "été");
-	std::string diagnostics = testing::internal::GetCapturedStderr();
-	// Ignoring case across accented letters needs the UTF-8 locale.
-	EXPECT_EQ(result_texts(messages, fTree.Path("files/utf8.txt")),
-	          std::vector<std::string>{"2:ÉTÉ chaud\n"});
-	EXPECT_EQ(diagnostics.find("smoalled"), std::string::npos);
+		testing::internal::CaptureStderr();
+		std::vector<BMessage> messages = run_search(&model, "été");
+		std::string diagnostics = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(result_texts(messages, fTree.Path("files/utf8.txt")),
+		          std::vector<std::string>{"2:ÉTÉ chaud\n"});
+		EXPECT_EQ(diagnostics, "");
+	}
 }
 
 TEST_F(GrepperEncodingTest, HalfWidthKatakanaLinesArriveWhole)

@@ -45,6 +45,8 @@ const ConversionCase kConversionCases[] = {
     {"an empty text", true, B_SJIS_CONVERSION, "", 0, "", ""},
     {"UTF-8 to Shift-JIS", false, B_SJIS_CONVERSION, "日本", 6, "\x93\xfa\x96\x7b", ""},
     {"UTF-8 to EUC-JP", false, B_EUC_CONVERSION, "日本", 6, "\xc6\xfc\xcb\xdc", ""},
+    {"letters of JIS X 0212 grow in EUC-JP", false, B_EUC_CONVERSION, "éè", 4,
+     "\x8f\xab\xb1\x8f\xab\xb2", ""},
     {"a character EUC-JP lacks becomes the substitute", false, B_EUC_CONVERSION,
      "a\xf0\x9f\x98\x80"
      "b",

@@ -51,22 +51,70 @@ constexpr size_t kMaxPostedTexts = 64;
 constexpr const char* kLabelProperty = "kitLabel";
 constexpr const char* kKeysProperty = "kitKeys";
 
-// Refuses edits that would make the UTF-8 text longer than the limit, as the kit's text views
-// count bytes, not characters.
+// Keeps the UTF-8 text within the limit, as the kit's text views count bytes, not characters:
+// what an edit inserted past the limit (a paste, a typed character) is cut off at a character
+// boundary. The insertion ends at the cursor, so the cut takes characters from before it.
 class ByteLimitValidator : public QValidator {
 public:
 	ByteLimitValidator(int32 maxBytes, QObject* parent) : QValidator(parent), fMax(maxBytes) {}
 	void SetLimit(int32 maxBytes) { fMax = maxBytes; }
-	State validate(QString& input, int&) const override
+	State validate(QString& input, int& pos) const override
 	{
-		if (fMax > 0 && input.toUtf8().size() > fMax)
-			return Invalid;
+		if (fMax <= 0)
+			return Acceptable;
+		qsizetype excess = input.toUtf8().size() - fMax;
+		if (excess <= 0)
+			return Acceptable;
+		int end = std::clamp(pos, 0, int(input.size()));
+		int start = end;
+		while (excess > 0 && start > 0)
+			excess -= TakeCharacterBefore(input, &start);
+		input.remove(start, end - start);
+		pos = start;
+		// Nothing before the cursor was left to cut (a limit set under a longer text): the end
+		// goes.
+		int tail = int(input.size());
+		while (excess > 0 && tail > 0)
+			excess -= TakeCharacterBefore(input, &tail);
+		input.truncate(tail);
+		pos = std::min(pos, tail);
 		return Acceptable;
 	}
 
 private:
+	// Moves *at back over one character (a surrogate pair counts as one); its UTF-8 length.
+	static qsizetype TakeCharacterBefore(const QString& text, int* at)
+	{
+		int step =
+		    *at >= 2 && text[*at - 1].isLowSurrogate() && text[*at - 2].isHighSurrogate() ? 2 : 1;
+		*at -= step;
+		return text.mid(*at, step).toUtf8().size();
+	}
+
 	int32 fMax;
 };
+
+// Dropped files are only read, never taken away from where they are: the drop is a copy, or a
+// link where the source offers no copy; a source that offers only a move is refused.
+bool choose_drop_action(QDropEvent* drop)
+{
+	const Qt::DropAction proposed = drop->proposedAction();
+	const Qt::DropActions possible = drop->possibleActions() | proposed;
+	Qt::DropAction action = Qt::IgnoreAction;
+	if (proposed == Qt::CopyAction || proposed == Qt::LinkAction)
+		action = proposed;
+	else if (possible & Qt::CopyAction)
+		action = Qt::CopyAction;
+	else if (possible & Qt::LinkAction)
+		action = Qt::LinkAction;
+	if (action == Qt::IgnoreAction) {
+		drop->ignore();
+		return false;
+	}
+	drop->setDropAction(action);
+	drop->accept();
+	return true;
+}
 
 QString from_utf8(const BString& text)
 {
@@ -1300,17 +1348,15 @@ bool ServerWindow::FilterDrag(QEvent* event)
 	}
 	if (paths.isEmpty())
 		return false;
-	if (event->type() != QEvent::Drop) {
-		drop->acceptProposedAction();
+	// Filtered either way, so that the text field under the pointer never takes the drop.
+	if (!choose_drop_action(drop) || event->type() != QEvent::Drop)
 		return true;
-	}
 	BMessage dropped(B_SIMPLE_DATA);
 	for (const QString& path : paths) {
 		entry_ref ref;
 		if (get_ref_for_path(path.toUtf8().constData(), &ref) == B_OK)
 			dropped.AddRef("refs", &ref);
 	}
-	drop->acceptProposedAction();
 	Post(&dropped);
 	return true;
 }

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -403,6 +406,111 @@ TEST(ServerWindowTest, DroppedFilesArriveAsSimpleDataWithRefs)
 	}
 	EXPECT_EQ(paths, (std::set<std::string>{first.string(), second.string()}));
 	EXPECT_EQ(shown.Edit()->text(), QString());
+}
+
+TEST(ServerWindowTest, DropsAreTakenAsACopyOrALinkNeverAsAMove)
+{
+	const std::filesystem::path file = std::filesystem::path(getenv("HOME")) / "dragged.txt";
+	std::ofstream(file) << "x\n";
+	// The user's modifier keys propose the action, as a file manager's drag does: none a copy
+	// where the source offers one, Shift a move, Ctrl+Shift a link.
+	struct Row {
+		const char* name;
+		Qt::DropActions possible;
+		Qt::KeyboardModifiers keys;
+		Qt::DropAction proposed;
+		Qt::DropAction taken; // Qt::IgnoreAction: refused
+	};
+	const Qt::DropActions copyOrMove = Qt::CopyAction | Qt::MoveAction;
+	const Row rows[] = {
+	    {"a copy stays a copy", copyOrMove, Qt::NoModifier, Qt::CopyAction, Qt::CopyAction},
+	    {"a move becomes a copy", copyOrMove, Qt::ShiftModifier, Qt::MoveAction, Qt::CopyAction},
+	    {"a move becomes a link without a copy", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier,
+	     Qt::MoveAction, Qt::LinkAction},
+	    {"a link stays a link", Qt::CopyAction | Qt::LinkAction,
+	     Qt::ControlModifier | Qt::ShiftModifier, Qt::LinkAction, Qt::LinkAction},
+	    {"a move alone is refused", Qt::MoveAction, Qt::NoModifier, Qt::MoveAction,
+	     Qt::IgnoreAction},
+	};
+	ShownWindow shown;
+	ASSERT_TRUE(pump_until([&] { return shown.Edit() != nullptr; }));
+	QMimeData data;
+	data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+	QWidget* target = shown.Edit();
+	const QPoint where = target->rect().center();
+	size_t expectedDrops = 0;
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		QDragEnterEvent enter(where, row.possible, &data, Qt::LeftButton, row.keys);
+		ASSERT_EQ(enter.proposedAction(), row.proposed);
+		QCoreApplication::sendEvent(target, &enter);
+		QDropEvent drop(QPointF(where), row.possible, &data, Qt::LeftButton, row.keys);
+		ASSERT_EQ(drop.proposedAction(), row.proposed);
+		QCoreApplication::sendEvent(target, &drop);
+		const bool taken = row.taken != Qt::IgnoreAction;
+		EXPECT_EQ(enter.isAccepted(), taken);
+		EXPECT_EQ(drop.isAccepted(), taken);
+		if (taken) {
+			EXPECT_EQ(enter.dropAction(), row.taken);
+			EXPECT_EQ(drop.dropAction(), row.taken);
+			expectedDrops++;
+		}
+		// The check box's message marks the point by which a drop would have arrived.
+		QTest::mouseClick(shown.Widget<QCheckBox>(shown.window->fCheck), Qt::LeftButton);
+		ASSERT_TRUE(pump_until([&] {
+			std::vector<uint32> codes = shown.window->Codes();
+			return size_t(std::count(codes.begin(), codes.end(), uint32(MSG_CHECKED))) ==
+			       size_t(&row - rows) + 1;
+		}));
+		std::vector<uint32> codes = shown.window->Codes();
+		EXPECT_EQ(size_t(std::count(codes.begin(), codes.end(), uint32(B_SIMPLE_DATA))),
+		          expectedDrops);
+		EXPECT_EQ(shown.Edit()->text(), QString()) << "the field never takes the drop";
+	}
+}
+
+TEST(ServerWindowTest, APastePastTheByteLimitIsCutAtACharacterBoundary)
+{
+	// The field takes at most 10 bytes of UTF-8.
+	struct Row {
+		const char* name;
+		const char* before;
+		int cursor;
+		const char* pasted;
+		const char* after;
+	};
+	const Row rows[] = {
+	    {"ASCII", "", 0, "abcdefghijkl", "abcdefghij"},
+	    {"two-byte characters", "", 0, "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+	     "\u00e9\u00e9\u00e9\u00e9\u00e9"},
+	    {"three-byte characters after text", "abc", 3, "\u65e5\u672c\u8a9e\u3067\u3059",
+	     "abc\u65e5\u672c"},
+	    {"four-byte characters", "", 0, "\U0001F600\U0001F600\U0001F600", "\U0001F600\U0001F600"},
+	    {"in the middle: the text after the cursor stays", "abcdef", 3, "XXXXXXX", "abcXXXXdef"},
+	    {"a paste that fits", "ab", 2, "cd", "abcd"},
+	};
+	ShownWindow shown;
+	SearchLikeWindow* window = shown.window;
+	ASSERT_TRUE(pump_until([&] { return shown.Edit() != nullptr; }));
+	QLineEdit* edit = shown.Edit();
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		window->Change([&] { window->fText->SetText(row.before); });
+		ASSERT_TRUE(pump_until([&] { return edit->text() == QString::fromUtf8(row.before); }));
+		edit->setFocus();
+		edit->setCursorPosition(row.cursor);
+		QGuiApplication::clipboard()->setText(QString::fromUtf8(row.pasted));
+		edit->paste();
+		EXPECT_EQ(edit->text(), QString::fromUtf8(row.after));
+		// The window's text follows what the field shows.
+		EXPECT_TRUE(pump_until([&] {
+			if (window->LockWithTimeout(100000) != B_OK)
+				return false;
+			std::string text = window->fText->Text();
+			window->Unlock();
+			return text == row.after;
+		}));
+	}
 }
 
 TEST(ServerWindowTest, SelectionAndInvocationArriveBeforeTheNextCommand)

@@ -159,8 +159,15 @@ class ProgramTest(unittest.TestCase):
         self.s.close()
 
     def assertWindows(self, count, timeout=15):
-        self.assertEqual(wait_until(lambda: self.s.window_count() == count, timeout), True,
-                         "expected %d windows, the program has %r" % (count, self.s.window_count()))
+        if wait_until(lambda: self.s.window_count() == count, timeout):
+            return
+        states = []
+        for process in self.s.processes:
+            process.err.flush()
+            process.err.seek(0)
+            states.append("exit %r, stderr %r" % (process.poll(), process.err.read()[-2000:]))
+        self.fail("expected %d windows, the program has %r; processes: %s"
+                  % (count, self.s.window_count(), "; ".join(states)))
 
 
 class StartAndQuitTest(ProgramTest):

@@ -116,6 +116,7 @@ struct ViewState {
 	int32 value = 0;    // controls
 	BString text;       // text controls and text views
 	int32 maxBytes = 0; // text: 0 means no limit
+	BString placeholder; // text controls: shown while the text is empty
 	bool editable = true;
 	bool stylable = false;
 	std::vector<TextRun> runs; // stylable text views

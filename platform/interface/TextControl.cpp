@@ -62,6 +62,7 @@ void BTextControl::DescribeState(ViewState* state) const
 	state->editable = fText->fEditable;
 	state->selectionStart = fText->fSelStart;
 	state->selectionEnd = fText->fSelEnd;
+	state->placeholder = fPlaceholder;
 }
 
 void BTextControl::FallbackPreferredSize(float* width, float* height)

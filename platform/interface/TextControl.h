@@ -18,6 +18,10 @@ public:
 	BTextView* TextView() const { return fText; }
 	const char* Text() const { return fText->Text(); }
 	void SetText(const char* text);
+	// A hint the display shows, greyed, while the field is empty. Set before the control is
+	// shown.
+	void SetPlaceholderText(const char* text) { fPlaceholder = text; }
+	const char* PlaceholderText() const { return fPlaceholder.String(); }
 
 	// Takes ownership; nullptr removes it.
 	void SetModificationMessage(BMessage* message);
@@ -39,4 +43,5 @@ private:
 
 	BTextView* fText;
 	std::unique_ptr<BMessage> fModificationMessage;
+	BString fPlaceholder;
 };

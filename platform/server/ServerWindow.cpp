@@ -511,11 +511,14 @@ void ServerWindow::CreateView(const ViewState& state, int32 index)
 		edit->setValidator(new ByteLimitValidator(state.maxBytes, edit));
 		edit->setText(from_utf8(state.text));
 		edit->setReadOnly(!state.editable);
+		edit->setPlaceholderText(from_utf8(state.placeholder));
 		widget = edit;
 		if (state.label.Length() > 0) {
-			// A labelled field: the label on the left, the field taking the rest.
+			// A labelled field: the label on the left, the field taking the rest. The label
+			// names the field for assistive technologies.
 			auto* box = new QWidget(parent);
 			auto* label = new QLabel(from_utf8(state.label), box);
+			label->setBuddy(edit);
 			edit->setParent(box);
 			label->setObjectName(QStringLiteral("Label"));
 			widget = box;

@@ -33,6 +33,8 @@ enum : uint32 {
 	MSG_SELECT_IN_TRACKER = 1024,
 	MSG_SELECT_ALL = 1025,
 	MSG_OPEN_SELECTION = 1026,
+	// The "Files:" field, whenever its text changes.
+	MSG_FILE_FILTER = 1027,
 
 	// The "UTF8" item of the Encoding menu.
 	MSG_ENCODING_UTF8 = four_char_code("utf8"),

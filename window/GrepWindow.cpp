@@ -22,6 +22,7 @@
 #include "platform/storage/Path.h"
 #include "search/Grepper.h"
 #include "window/Credits.h"
+#include "window/FileFilterView.h"
 #include "window/GrepListView.h"
 #include "window/ResultItem.h"
 
@@ -68,7 +69,8 @@ GrepWindow::GrepWindow(BMessage* message)
       fEscapeTextItem(nullptr), fTextOnlyItem(nullptr), fInvokePeItem(nullptr),
       fShowLinesItem(nullptr), fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr),
       fShiftJISItem(nullptr), fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr),
-      fButton(nullptr), fGrepper(nullptr), fModel(nullptr), fFilePanel(nullptr)
+      fButton(nullptr), fFileFilter(nullptr), fGrepper(nullptr), fModel(nullptr),
+      fFilePanel(nullptr)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -247,6 +249,10 @@ void GrepWindow::CreateViews()
 	fShowLinesCheckbox->SetValue(B_CONTROL_ON);
 	fShowLinesCheckbox->ResizeToPreferred();
 
+	fFileFilter = new FileFilterView(BRect(0, 0, 1, 1), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                                 new BMessage(MSG_FILE_FILTER));
+	fFileFilter->ResizeToPreferred();
+
 	fSearchResults = new GrepListView();
 	fSearchResults->SetInvocationMessage(new BMessage(MSG_INVOKE_ITEM));
 	fSearchResults->ResizeToPreferred();
@@ -273,8 +279,12 @@ void GrepWindow::LayoutViews()
 	float buttonHeight = fButton->Frame().Height();
 	float searchHeight = fSearch->Frame().Height();
 	float scrollHeight = scroller->Frame().Height();
+	float filterWidth = fFileFilter->Frame().Width();
+	float filterHeight = fFileFilter->Frame().Height();
 
-	float width = kMargin + checkboxWidth + kMargin + buttonWidth + kMargin;
+	// The second row: the check box, the "Files:" field taking the width that is free, the
+	// button.
+	float width = kMargin + checkboxWidth + kMargin + filterWidth + kMargin + buttonWidth + kMargin;
 	float panelHeight = kMargin + searchHeight + kMargin + buttonHeight + kMargin;
 	float height = panelHeight + scrollHeight;
 
@@ -284,6 +294,7 @@ void GrepWindow::LayoutViews()
 	panel->ResizeTo(width, panelHeight);
 	panel->AddChild(fSearch);
 	panel->AddChild(fShowLinesCheckbox);
+	panel->AddChild(fFileFilter);
 	panel->AddChild(fButton);
 
 	// The field was created with no width: it spans the panel less a margin on each side.
@@ -294,6 +305,8 @@ void GrepWindow::LayoutViews()
 	fShowLinesCheckbox->MoveTo(kMargin,
 	                           searchHeight + 2 * kMargin + (buttonHeight - checkboxHeight) * 0.5f);
 	fButton->MoveTo(width - buttonWidth - kMargin, searchHeight + 2 * kMargin);
+	fFileFilter->MoveTo(kMargin + checkboxWidth + kMargin,
+	                    searchHeight + 2 * kMargin + (buttonHeight - filterHeight) * 0.5f);
 
 	AddChild(scroller);
 	scroller->MoveTo(0, menubarHeight + panelHeight + 2);
@@ -320,6 +333,7 @@ void GrepWindow::LoadPrefs()
 	fTextOnlyItem->SetMarked(fModel->fTextOnly);
 	fInvokePeItem->SetMarked(fModel->fInvokePe);
 	fShowLinesCheckbox->SetValue(fModel->fShowContents ? B_CONTROL_ON : B_CONTROL_OFF);
+	fFileFilter->SetText(fModel->fFileFilter.String());
 	fShowLinesItem->SetMarked(fModel->fShowContents);
 
 	if (!MarkEncodingItem()) {
@@ -449,6 +463,9 @@ void GrepWindow::MessageReceived(BMessage* message)
 	case MSG_SEARCH_TEXT:
 		OnSearchText();
 		break;
+	case MSG_FILE_FILTER:
+		OnFileFilter();
+		break;
 	case MSG_INVOKE_ITEM:
 	case MSG_OPEN_SELECTION:
 		OnInvokeItem();
@@ -557,6 +574,10 @@ void GrepWindow::OnStartCancel()
 		fSearchResults->MakeEmptyAndDeleteItems();
 		if (fSearch->TextView()->TextLength() == 0)
 			return;
+		// A malformed pattern starts nothing; its message shows beside the field.
+		if (!fFileFilter->CheckPatterns())
+			return;
+		fModel->fFileFilter = fFileFilter->Text();
 
 		fModel->fState = STATE_SEARCH;
 		fModel->AddToHistory(fSearch->Text());
@@ -570,6 +591,7 @@ void GrepWindow::OnStartCancel()
 		fHistoryMenu->SetEnabled(false);
 		fEncodingMenu->SetEnabled(false);
 		fSearch->SetEnabled(false);
+		fFileFilter->SetEnabled(false);
 
 		fButton->MakeFocus(true);
 		fButton->SetLabel("Cancel");
@@ -653,6 +675,7 @@ void GrepWindow::OnSearchFinished()
 	RemoveShortcut(B_ESCAPE, 0);
 
 	fSearch->SetEnabled(true);
+	fFileFilter->SetEnabled(true);
 	fSearch->MakeFocus(true);
 	fSearch->SetText(fOldPattern.String());
 	fSearch->TextView()->SelectAll();
@@ -741,6 +764,15 @@ void GrepWindow::OnSearchText()
 {
 	fButton->SetEnabled(fSearch->TextView()->TextLength() != 0);
 	fSearchItem->SetEnabled(fSearch->TextView()->TextLength() != 0);
+}
+
+void GrepWindow::OnFileFilter()
+{
+	// An edit makes a complaint about the old text stale. The text reaches the Model (and the
+	// settings with the next save) only while no search reads it.
+	fFileFilter->ClearMessage();
+	if (fModel->fState == STATE_IDLE)
+		fModel->fFileFilter = fFileFilter->Text();
 }
 
 void GrepWindow::OnHistoryItem(BMessage* message)

@@ -20,6 +20,7 @@ class BMenu;
 class BMenuBar;
 class BMenuItem;
 class BTextControl;
+class FileFilterView;
 class GrepListView;
 class Grepper;
 class Model;
@@ -47,6 +48,7 @@ public:
 	Model* WindowModel() const { return fModel; }
 	Grepper* Worker() const { return fGrepper; }
 	BFilePanel* FilePanel() const { return fFilePanel; }
+	FileFilterView* FileFilter() const { return fFileFilter; }
 
 private:
 	void InitRefsReceived(entry_ref* directory, BMessage* message);
@@ -69,6 +71,7 @@ private:
 	void OnMenuShowLines();
 	void OnCheckboxShowLines();
 	void OnSearchText();
+	void OnFileFilter();
 	void OnInvokeItem();
 	void OnHistoryItem(BMessage* message);
 	void OnReportFileName(BMessage* message);
@@ -141,6 +144,7 @@ private:
 	BMenuItem* fJISItem;
 	BCheckBox* fShowLinesCheckbox;
 	BButton* fButton;
+	FileFilterView* fFileFilter;
 
 	Grepper* fGrepper;
 	BString fOldPattern;

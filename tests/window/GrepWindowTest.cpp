@@ -18,6 +18,7 @@
 #include "platform/storage/Path.h"
 #include "search/Grepper.h"
 #include "tests/window/WindowTestSupport.h"
+#include "window/FileFilterView.h"
 #include "window/GrepListView.h"
 #include "window/ResultItem.h"
 
@@ -38,6 +39,11 @@ BButton* search_button(BWindow* window)
 BCheckBox* show_lines_box(BWindow* window)
 {
 	return dynamic_cast<BCheckBox*>(window->FindView("ShowLines"));
+}
+
+BTextControl* filter_field(BWindow* window)
+{
+	return dynamic_cast<BTextControl*>(window->FindView("FileFilterText"));
 }
 
 GrepListView* results(BWindow* window)
@@ -271,12 +277,19 @@ TEST_F(WindowTest, NewWindowStartsWithSearchDisabledUtf8MarkedAndFocusInTheField
 TEST_F(WindowTest, LayoutAddsTheMarginsToThePreferredSizes)
 {
 	// Preferred sizes: menu bar 19 high, field 23, button 75 x 25, check box 90 x 18, list
-	// 40 x 80 with 15 for the scroll bars. So W = 90 + 75 + 24, P = 23 + 25 + 24, H = P + 95.
-	const float W = 189, P = 72, H = 167, M = 19;
-	SaveSettings([&](Model& model) { model.fFrame = BRect(10, 10, 10 + W, 10 + H); });
+	// 40 x 80 with 15 for the scroll bars, and the "Files:" field F wide (its label and room to
+	// type). So W = 90 + F + 75 + 32, P = 23 + 25 + 24, H = P + 95.
+	const float P = 72, H = 167, M = 19;
+	// Smaller than the window can be: it opens at its smallest size.
+	SaveSettings([&](Model& model) { model.fFrame = BRect(10, 10, 20, 20); });
 	set_display_connection(std::make_shared<FixedSizeDisplay>());
 	GrepWindow* window = Open();
 	locked(window, [&] {
+		BView* filter = window->FindView("FileFilter");
+		ASSERT_NE(filter, nullptr);
+		const float F = filter->Frame().Width();
+		EXPECT_GE(F, 140) << "room to type a few patterns";
+		const float W = 8 + 90 + 8 + F + 8 + 75 + 8;
 		float minWidth, maxWidth, minHeight, maxHeight;
 		window->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
 		EXPECT_EQ(minWidth, W);
@@ -292,6 +305,10 @@ TEST_F(WindowTest, LayoutAddsTheMarginsToThePreferredSizes)
 		EXPECT_EQ(search_field(window)->Frame(), BRect(8, 8, W - 8, 8 + 23));
 		EXPECT_EQ(show_lines_box(window)->Frame().LeftTop(), BPoint(8, 23 + 16 + 3.5f));
 		EXPECT_EQ(search_button(window)->Frame(), BRect(W - 75 - 8, 39, W - 8, 39 + 25));
+		// Between the check box and the button, centred on the button's height.
+		EXPECT_EQ(filter->Parent(), panel);
+		EXPECT_EQ(filter->Frame(), BRect(8 + 90 + 8, 39 + 1, W - 75 - 16, 39 + 1 + 23));
+		EXPECT_EQ(filter->ResizingMode(), uint32(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP));
 
 		auto* scroller = dynamic_cast<BScrollView*>(window->FindView("ScrollSearchResults"));
 		ASSERT_NE(scroller, nullptr);
@@ -302,6 +319,11 @@ TEST_F(WindowTest, LayoutAddsTheMarginsToThePreferredSizes)
 		EXPECT_EQ(scroller->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
 		EXPECT_EQ(search_field(window)->ResizingMode(), uint32(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP));
 		EXPECT_EQ(search_button(window)->ResizingMode(), uint32(B_FOLLOW_RIGHT));
+
+		// A wider window widens the field alone.
+		window->ResizeBy(100, 0);
+		EXPECT_EQ(filter->Frame().Width(), F + 100);
+		EXPECT_EQ(search_button(window)->Frame().left, W + 100 - 75 - 8);
 	});
 	set_display_connection(nullptr);
 }
@@ -659,6 +681,7 @@ TEST_F(WindowTest, DuringASearchTheFieldShowsFileNamesAndControlsAreDisabled)
 			return; // finished already: nothing to look at
 		EXPECT_STREQ(search_button(window)->Label(), "Cancel");
 		EXPECT_FALSE(search_field(window)->IsEnabled());
+		EXPECT_FALSE(filter_field(window)->IsEnabled());
 		EXPECT_FALSE(item(window, "Search")->IsEnabled());
 		for (const char* name : {"File", "Actions", "Preferences", "History", "Encoding"})
 			EXPECT_FALSE(menu(window, name)->IsEnabled()) << name;
@@ -670,6 +693,70 @@ TEST_F(WindowTest, DuringASearchTheFieldShowsFileNamesAndControlsAreDisabled)
 	post(window, fileName);
 	ASSERT_TRUE(WaitIdle(window));
 	EXPECT_EQ(locked(window, [&] { return std::string(search_field(window)->Text()); }), "needle");
+	EXPECT_TRUE(locked(window, [&] { return filter_field(window)->IsEnabled(); }));
+}
+
+TEST_F(WindowTest, TheFilesFieldPicksTheFilesAndAMalformedPatternStartsNothing)
+{
+	std::string a = Write("a.txt", "needle\n");
+	Write("b.cpp", "needle\n");
+	Write("skip-me.txt", "needle\n");
+	std::string c = Write("sub/c.txt", "needle\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	auto set_filter = [&](const char* text) {
+		locked(window, [&] { filter_field(window)->SetText(text); });
+		ASSERT_TRUE(sync(window));
+	};
+	auto file_rows = [&] {
+		std::vector<std::string> rows;
+		for (const std::string& row : rows_of(window)) {
+			if (row[0] == '0')
+				rows.push_back(row);
+		}
+		std::sort(rows.begin(), rows.end());
+		return rows;
+	};
+	EXPECT_STREQ(locked(window, [&] { return filter_field(window)->PlaceholderText(); }),
+	             "all files");
+
+	set_filter("*.txt !skip*");
+	start_search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(file_rows(), (std::vector<std::string>{"0|" + a, "0|" + c}));
+
+	// An unclosed bracket: a message beside the field, no search, the text kept.
+	set_filter("*.txt *.[ch");
+	post(window, MSG_START_CANCEL);
+	locked(window, [&] {
+		EXPECT_EQ(window->WindowModel()->fState, int32(STATE_IDLE));
+		EXPECT_EQ(window->Worker(), nullptr);
+		EXPECT_STREQ(window->FileFilter()->Message(), "\"*.[ch\" has a \"[\" without its \"]\"");
+		BView* message = window->FindView("FileFilterMessage");
+		ASSERT_NE(message, nullptr);
+		EXPECT_EQ(message->Parent(), window->FileFilter());
+		EXPECT_LT(filter_field(window)->Frame().right, message->Frame().left) << "beside the field";
+		EXPECT_STREQ(filter_field(window)->Text(), "*.txt *.[ch");
+		EXPECT_STREQ(search_button(window)->Label(), "Search");
+	});
+	EXPECT_TRUE(rows_of(window).empty());
+
+	// Mending the text takes the message away; the search then runs.
+	set_filter("*.txt *.[ch]");
+	locked(window, [&] {
+		EXPECT_STREQ(window->FileFilter()->Message(), "");
+		EXPECT_EQ(window->FindView("FileFilterMessage"), nullptr);
+		EXPECT_EQ(filter_field(window)->Frame().Width(), window->FileFilter()->Bounds().Width());
+	});
+	start_search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(file_rows().size(), 3u);
+
+	// Kept with the settings, and back in the next window.
+	ASSERT_TRUE(close_and_wait(window));
+	EXPECT_STREQ(StoredSettings().fFileFilter.String(), "*.txt *.[ch]");
+	GrepWindow* next = Open();
+	EXPECT_EQ(locked(next, [&] { return std::string(filter_field(next)->Text()); }),
+	          "*.txt *.[ch]");
 }
 
 TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)

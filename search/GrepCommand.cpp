@@ -90,11 +90,12 @@ size_t whole_characters(const char* text, size_t length)
 
 // Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes that
 // end at character boundaries. False when there was none.
-bool add_output_lines(FILE* output, BMessage* message)
+bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* cancelled)
 {
 	char buffer[kReadBufferSize];
 	bool found = false;
-	while (fgets(buffer, sizeof(buffer), output) != nullptr) {
+	while ((cancelled == nullptr || !*cancelled) &&
+	       fgets(buffer, sizeof(buffer), output) != nullptr) {
 		found = true;
 		size_t length = strlen(buffer);
 		if (length == sizeof(buffer) - 1 && buffer[length - 1] != '\n') {
@@ -178,7 +179,7 @@ std::string GrepCommand::CommandLine(const char* escapedPath, const char* escape
 }
 
 GrepOutcome GrepCommand::ReadResult(bool ran, int waitStatus, const char* outputPath,
-                                    BMessage* message) const
+                                    BMessage* message, const std::atomic<bool>* cancelled) const
 {
 	if (!ran || !WIFEXITED(waitStatus))
 		return GrepOutcome::kFailed;
@@ -196,7 +197,7 @@ GrepOutcome GrepCommand::ReadResult(bool ran, int waitStatus, const char* output
 	FILE* output = fopen(outputPath, "re");
 	if (output == nullptr)
 		return GrepOutcome::kFailed;
-	bool found = add_output_lines(output, message);
+	bool found = add_output_lines(output, message, cancelled);
 	fclose(output);
 	return found ? GrepOutcome::kLines : GrepOutcome::kNoLines;
 }

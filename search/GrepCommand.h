@@ -13,6 +13,7 @@
 // byte for binary, and prints its lines in UTF-8. Its exit status tells a file that cannot be
 // read, and a binary file that matches, from grep's own results.
 
+#include <atomic>
 #include <string>
 
 #include "platform/support/SupportDefs.h"
@@ -48,9 +49,10 @@ public:
 
 	// Interprets a finished command: `ran` tells whether the shell could be run at all, and
 	// `waitStatus` is its wait status. On success reads the output file at `outputPath` and adds
-	// each piece of it to `message` as a "text" value.
-	GrepOutcome ReadResult(bool ran, int waitStatus, const char* outputPath,
-	                       BMessage* message) const;
+	// each piece of it to `message` as a "text" value. The reading stops early once `cancelled`
+	// (when given) is set, so that a huge output cannot hold up a Cancel.
+	GrepOutcome ReadResult(bool ran, int waitStatus, const char* outputPath, BMessage* message,
+	                       const std::atomic<bool>* cancelled = nullptr) const;
 
 private:
 	std::string fPattern;

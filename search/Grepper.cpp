@@ -1,5 +1,7 @@
 #include "search/Grepper.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,24 @@ bool is_grep_special(char c)
 
 } // namespace
 
+// One file of the run, from the moment the walk delivers it until it has been reported.
+struct Grepper::Job {
+	std::string path;
+	// The escaped form of the path, as it goes into the command line and error texts.
+	std::string escaped;
+	// The slot whose command and temporary file the file's grep uses.
+	size_t slot = 0;
+	// Whether its grep was started.
+	bool started = false;
+};
+
+namespace {
+
+// How many greps a run keeps in flight.
+constexpr size_t kWidth = 1;
+
+} // namespace
+
 Grepper::Grepper(const char* pattern, Model* model)
     : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fModel(model),
       fThreadId(-1), fMustCancel(false), fMustWait(false)
@@ -52,6 +72,9 @@ Grepper::Grepper(const char* pattern, Model* model)
 	// The window refuses to start with a malformed filter; one here would filter nothing.
 	(void)fNameFilter.SetTo(fModel->fFileFilter.String());
 
+	for (size_t i = 0; i < kWidth; i++)
+		fCommands.push_back(std::make_unique<ShellCommand>());
+
 	// A reader that fails to open yields no entries; in selection mode it is never read.
 	BDirectory* dir = new BDirectory(&fModel->fDirectory);
 	(void)dir->Rewind(); // fails only for a reader that did not open
@@ -62,7 +85,7 @@ Grepper::Grepper(const char* pattern, Model* model)
 Grepper::~Grepper()
 {
 	// The window destroys a finished worker without waiting for its thread; the thread has
-	// nothing left to do but return, so this wait is short.
+	// nothing left to do but return, so this wait is short. A running one is cancelled.
 	if (fMustWait)
 		Cancel();
 
@@ -91,6 +114,9 @@ void Grepper::Start()
 void Grepper::Cancel()
 {
 	fMustCancel = true;
+	// A command killed here makes the worker's wait return; one not yet started never starts.
+	for (const std::unique_ptr<ShellCommand>& command : fCommands)
+		command->Kill();
 	if (!fMustWait)
 		return;
 
@@ -108,73 +134,124 @@ status_t Grepper::GrepperThread()
 {
 	BMessage message;
 	char path[B_PATH_NAME_LENGTH];
-	char escaped[2 * B_PATH_NAME_LENGTH];
 
-	// The temporary file lives in a fresh private folder of this run, so that no other user
-	// can reach it, and searches in other processes cannot share it.
-	std::string folder;
-	std::string tempPath;
-	std::vector<char> escapedTemp;
-	if (make_search_folder(&folder) == B_OK) {
-		char name[64];
-		snprintf(name, sizeof(name), "/Rummixfinder%ld", long(fThreadId));
-		tempPath = folder + name;
-		escapedTemp.assign(2 * tempPath.size() + 1, '\0');
-		memcpy(escapedTemp.data(), tempPath.c_str(), tempPath.size() + 1);
-		EscapeSpecialChars(escapedTemp.data());
-	}
+	// The temporary files live in a fresh private folder of this run, one sub-folder per
+	// slot, so that no other user can reach them and no two greps share one.
+	std::string runFolder;
+	if (make_search_folder(&runFolder) == B_OK && MakeSlotFolders(runFolder) != B_OK)
+		fTempPaths.clear();
+
+	// The files walked but not reported yet, in walk order; the first is the file in hand.
+	std::vector<Job> jobs;
+	std::vector<size_t> freeSlots;
+	for (size_t slot = fCommands.size(); slot > 0; slot--)
+		freeSlots.push_back(slot - 1);
 
 	const GrepCommand command(fPattern, fModel->fCaseSensitive, fModel->fTextOnly,
 	                          fModel->fEncoding);
 	BLooper* target = fModel->fTarget;
+	for (;;) {
+		while (!fMustCancel && jobs.size() < fCommands.size() && GetNextName(path)) {
+			Job job;
+			job.path = path;
+			std::vector<char> escaped(2 * job.path.size() + 1);
+			memcpy(escaped.data(), path, job.path.size() + 1);
+			EscapeSpecialChars(escaped.data());
+			job.escaped = escaped.data();
+			job.slot = freeSlots.back();
+			freeSlots.pop_back();
+			StartJob(job, command);
+			jobs.push_back(std::move(job));
+		}
+		if (jobs.empty() || fMustCancel)
+			break;
 
-	while (!fMustCancel && GetNextName(path)) {
+		Job& job = jobs.front();
 		message.MakeEmpty();
 		message.what = MSG_REPORT_FILE_NAME;
-		message.AddString("filename", path);
+		message.AddString("filename", job.path.c_str());
 		target->PostMessage(&message);
 
-		message.MakeEmpty();
-		message.what = MSG_REPORT_RESULT;
-		message.AddString("filename", path);
-		entry_ref ref;
-		BEntry entry(path);
-		(void)entry.GetRef(&ref); // an unset ref is reported as it is
-		message.AddRef("ref", &ref);
-
-		strcpy(escaped, path);
-		EscapeSpecialChars(escaped);
-
-		bool ran = false;
-		int waitStatus = 0;
-		if (!tempPath.empty()) {
-			std::string line = command.CommandLine(escaped, escapedTemp.data());
-			ran = run_shell_command(line.c_str(), false, &waitStatus) == B_OK;
-		}
-
-		GrepOutcome outcome = command.ReadResult(ran, waitStatus, tempPath.c_str(), &message);
-		if (outcome == GrepOutcome::kFailed) {
-			std::string error = escaped;
-			error += ": There was a problem running grep.";
-			message.MakeEmpty();
-			message.what = MSG_REPORT_ERROR;
-			message.AddString("error", error.c_str());
-			target->PostMessage(&message);
-			continue;
-		}
-		if (outcome == GrepOutcome::kLines)
-			target->PostMessage(&message);
+		FinishJob(job, command, message);
+		freeSlots.push_back(job.slot);
+		jobs.erase(jobs.begin());
 	}
 
-	if (!tempPath.empty())
-		(void)unlink(tempPath.c_str()); // missing when no file was searched
-	remove_search_folder(folder);
+	// Greps still in flight after a cancel were killed; they are only reaped here.
+	for (Job& job : jobs) {
+		int waitStatus;
+		if (job.started)
+			(void)fCommands[job.slot]->Wait(&waitStatus);
+	}
+	remove_search_folder(runFolder); // with the temporary files in it
 
 	message.MakeEmpty();
 	message.what = MSG_SEARCH_FINISHED;
 	// The last act: after this post the window may destroy this object.
 	target->PostMessage(&message);
 	return 0;
+}
+
+status_t Grepper::MakeSlotFolders(const std::string& runFolder)
+{
+	for (size_t slot = 0; slot < fCommands.size(); slot++) {
+		std::string folder = runFolder + "/" + std::to_string(slot);
+		if (mkdir(folder.c_str(), 0700) != 0)
+			return B_FROM_POSIX_ERROR(errno);
+		char name[64];
+		snprintf(name, sizeof(name), "/Rummixfinder%ld", long(fThreadId));
+		fTempPaths.push_back(folder + name);
+		std::vector<char> escaped(2 * fTempPaths.back().size() + 1);
+		memcpy(escaped.data(), fTempPaths.back().c_str(), fTempPaths.back().size() + 1);
+		EscapeSpecialChars(escaped.data());
+		fEscapedTempPaths.push_back(escaped.data());
+	}
+	return B_OK;
+}
+
+void Grepper::StartJob(Job& job, const GrepCommand& command)
+{
+	if (job.slot >= fTempPaths.size())
+		return; // no temporary file: reported as a failure to run grep
+	std::string line =
+	    command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str());
+	job.started = fCommands[job.slot]->Start(line.c_str(), false) == B_OK;
+}
+
+void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
+{
+	int waitStatus = 0;
+	bool ran = job.started && fCommands[job.slot]->Wait(&waitStatus) == B_OK;
+	// A grep ended by Cancel leaves its file without a report.
+	if (fMustCancel)
+		return;
+
+	message.MakeEmpty();
+	message.what = MSG_REPORT_RESULT;
+	message.AddString("filename", job.path.c_str());
+	entry_ref ref;
+	BEntry entry(job.path.c_str());
+	(void)entry.GetRef(&ref); // an unset ref is reported as it is
+	message.AddRef("ref", &ref);
+
+	const char* tempPath = job.slot < fTempPaths.size() ? fTempPaths[job.slot].c_str() : "";
+	GrepOutcome outcome = command.ReadResult(ran, waitStatus, tempPath, &message, &fMustCancel);
+	if (fMustCancel)
+		return;
+	if (outcome == GrepOutcome::kFailed)
+		PostError(job, message);
+	else if (outcome == GrepOutcome::kLines)
+		fModel->fTarget->PostMessage(&message);
+}
+
+void Grepper::PostError(const Job& job, BMessage& message)
+{
+	std::string error = job.escaped;
+	error += ": There was a problem running grep.";
+	message.MakeEmpty();
+	message.what = MSG_REPORT_ERROR;
+	message.AddString("error", error.c_str());
+	fModel->fTarget->PostMessage(&message);
 }
 
 void Grepper::SetPattern(const char* text)
@@ -278,6 +355,9 @@ bool Grepper::GetTopEntry(BEntry& entry)
 	}
 	if (fCurrentRef > 0)
 		return false;
+	// A search of the folder that holds the temporary files would read its own output.
+	if (IsTemporaryHolder(fCurrentDir))
+		return false;
 	return fCurrentDir->GetNextEntry(&entry, fModel->fRecurseLinks) == B_OK;
 }
 
@@ -305,8 +385,9 @@ void Grepper::ExamineSubdir(BEntry& entry)
 	}
 
 	BDirectory* dir = new BDirectory(&entry);
-	// A link that leads back into a folder being read would be walked without end.
-	if (dir->InitCheck() != B_OK || IsOnStack(dir)) {
+	// A link that leads back into a folder being read would be walked without end, and the
+	// folder of the temporary files holds the output of this and other searches.
+	if (dir->InitCheck() != B_OK || IsOnStack(dir) || IsTemporaryHolder(dir)) {
 		delete dir;
 		return;
 	}
@@ -324,6 +405,11 @@ bool Grepper::IsOnStack(const BDirectory* dir) const
 		}
 	}
 	return false;
+}
+
+bool Grepper::IsTemporaryHolder(const BDirectory* dir) const
+{
+	return dir->InitCheck() == B_OK && is_temporary_holder(dir->Device(), dir->Inode());
 }
 
 bool Grepper::ExamineFile(BEntry& entry, char* path)

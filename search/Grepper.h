@@ -7,8 +7,15 @@
 // The window's thread creates it, calls Start and Cancel, and destroys it once the worker has
 // reported the end of the run. The worker reads the Model without a lock: the window keeps the
 // options, encoding, targets and target unchanged while a search runs.
+//
+// Every grep runs through the shell in a process group of its own (ShellCommand). Cancel, and
+// the destruction of a running Grepper, end the groups in flight: the file in hand gets no
+// report, and no shell or grep of the search outlives it.
 
 #include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/kernel/OS.h"
 #include "platform/support/List.h"
@@ -16,7 +23,10 @@
 
 class BDirectory;
 class BEntry;
+class BMessage;
+class GrepCommand;
 class Model;
+class ShellCommand;
 
 class Grepper {
 public:
@@ -30,7 +40,8 @@ public:
 	// Starts the worker. When no thread can be made, the run ends at once: MSG_SEARCH_FINISHED
 	// is posted, so that the window never waits for it in vain.
 	void Start();
-	// Asks the worker to stop before the next file and waits until it has ended.
+	// Ends the greps in flight, asks the worker to stop, and waits until it has ended. The
+	// files whose grep was ended get no report.
 	void Cancel();
 
 	// The pattern exactly as it goes into grep's command line, in the search encoding.
@@ -39,8 +50,16 @@ public:
 	thread_id Thread() const { return fThreadId; }
 
 private:
+	struct Job;
+
 	static status_t SpawnThread(void* data);
 	status_t GrepperThread();
+
+	// One file's grep: started into its slot's temporary file, then waited for and reported.
+	void StartJob(Job& job, const GrepCommand& command);
+	void FinishJob(Job& job, const GrepCommand& command, BMessage& message);
+	void PostError(const Job& job, BMessage& message);
+	status_t MakeSlotFolders(const std::string& runFolder);
 
 	void SetPattern(const char* text);
 	// Puts a backslash before each of the characters that the shell still treats specially
@@ -54,6 +73,7 @@ private:
 	void ExamineSubdir(BEntry& entry);
 	bool ExamineFile(BEntry& entry, char* path);
 	bool IsOnStack(const BDirectory* dir) const;
+	bool IsTemporaryHolder(const BDirectory* dir) const;
 
 	BList fDirectories;
 	BDirectory* fCurrentDir;
@@ -63,6 +83,12 @@ private:
 	Model* fModel;
 	thread_id fThreadId;
 	std::atomic<bool> fMustCancel;
+	// One command per slot, made with the Grepper, so that Cancel reaches every one the worker
+	// may start; each is used by the worker and killed by Cancel.
+	std::vector<std::unique_ptr<ShellCommand>> fCommands;
+	// The slots' temporary files and their escaped forms; the worker's alone.
+	std::vector<std::string> fTempPaths;
+	std::vector<std::string> fEscapedTempPaths;
 	// Whether the thread still has to be waited for; touched by the window's thread only.
 	bool fMustWait;
 };

@@ -1,11 +1,15 @@
 #include "search/SearchPaths.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "search/ShellCommand.h"
 
 namespace {
 
@@ -13,36 +17,83 @@ std::mutex sPathLock;
 std::string sGrepPath = "/bin/grep";
 std::string sShellPath = "/bin/sh";
 
-// A folder that only we can enter: a real folder (not a link), ours, without group or other
-// permissions. Anything else could let another user see or redirect our files.
-bool is_private_folder(const std::string& path)
+// The holding folder of this process's search folders, and how many of those exist in it.
+struct Holder {
+	std::string path;
+	pid_t owner = 0;
+	dev_t device = 0;
+	ino_t inode = 0;
+	int searches = 0;
+};
+
+std::mutex sHolderLock;
+Holder sHolder;
+
+// Makes a folder from a template ending in XXXXXX with mkdtemp (mode 0700).
+status_t make_private_folder(const std::string& templ, std::string* folder)
 {
+	std::vector<char> buffer(templ.begin(), templ.end());
+	buffer.push_back('\0');
+	if (mkdtemp(buffer.data()) == nullptr)
+		return B_FROM_POSIX_ERROR(errno);
+	*folder = buffer.data();
+	return B_OK;
+}
+
+int remove_one(const char* path, const struct stat*, int, struct FTW*)
+{
+	(void)remove(path); // ignored: the rest is still removed
+	return 0;
+}
+
+// The folder is private and holds only our files; links in it are removed, not followed.
+void remove_tree(const std::string& folder)
+{
+	(void)nftw(folder.c_str(), remove_one, 8, FTW_DEPTH | FTW_PHYS);
+}
+
+// A program that ends while searches still run (exit without closing its windows) leaves no
+// grep and no temporary file behind. Normally the holding folder is gone by then.
+void end_searches_at_exit()
+{
+	ShellCommand::KillAll();
+	std::unique_lock<std::mutex> lock(sHolderLock, std::try_to_lock);
+	// A child made by fork that exits must not remove its parent's folder.
+	if (lock.owns_lock() && !sHolder.path.empty() && sHolder.owner == getpid())
+		remove_tree(sHolder.path);
+}
+
+// Makes the holding folder unless there is one; sHolderLock is held.
+status_t open_holder()
+{
+	if (!sHolder.path.empty())
+		return B_OK;
+	std::string path;
+	status_t status = make_private_folder(temporary_base_folder() + "/rummixfinder-XXXXXX", &path);
+	if (status != B_OK)
+		return status;
 	struct stat st;
-	if (lstat(path.c_str(), &st) != 0)
-		return false;
-	return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+	if (lstat(path.c_str(), &st) != 0) {
+		status = B_FROM_POSIX_ERROR(errno);
+		(void)rmdir(path.c_str());
+		return status;
+	}
+	static bool sExitHookSet = (atexit(end_searches_at_exit), true);
+	(void)sExitHookSet;
+	sHolder.path = path;
+	sHolder.owner = getpid();
+	sHolder.device = st.st_dev;
+	sHolder.inode = st.st_ino;
+	return B_OK;
 }
 
-bool runtime_folder(std::string* folder)
+// Removes the holding folder once no search uses it; sHolderLock is held.
+void close_holder_if_unused()
 {
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime == nullptr || runtime[0] != '/')
-		return false;
-	std::string path = std::string(runtime) + "/rummixfinder";
-	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-		return false;
-	if (!is_private_folder(path))
-		return false;
-	*folder = path;
-	return true;
-}
-
-std::string system_temp_folder()
-{
-	const char* tmp = getenv("TMPDIR");
-	if (tmp != nullptr && tmp[0] == '/')
-		return tmp;
-	return "/tmp";
+	if (sHolder.searches > 0 || sHolder.path.empty())
+		return;
+	(void)rmdir(sHolder.path.c_str()); // ignored: an empty folder left behind loses nothing
+	sHolder = Holder();
 }
 
 } // namespace
@@ -73,23 +124,26 @@ void set_shell_path_for_testing(const char* path)
 
 std::string temporary_base_folder()
 {
-	std::string folder;
-	if (runtime_folder(&folder))
-		return folder;
-	return system_temp_folder();
+	const char* tmp = getenv("TMPDIR");
+	if (tmp != nullptr && tmp[0] == '/')
+		return tmp;
+	return "/var/tmp";
 }
 
 status_t make_search_folder(std::string* folder)
 {
 	if (folder == nullptr)
 		return B_BAD_VALUE;
-	std::string base = temporary_base_folder();
-	std::string templ = base + "/rummixfinder-XXXXXX";
-	std::vector<char> buffer(templ.begin(), templ.end());
-	buffer.push_back('\0');
-	if (mkdtemp(buffer.data()) == nullptr)
-		return B_FROM_POSIX_ERROR(errno);
-	*folder = buffer.data();
+	std::lock_guard<std::mutex> lock(sHolderLock);
+	status_t status = open_holder();
+	if (status != B_OK)
+		return status;
+	status = make_private_folder(sHolder.path + "/search-XXXXXX", folder);
+	if (status != B_OK) {
+		close_holder_if_unused();
+		return status;
+	}
+	sHolder.searches++;
 	return B_OK;
 }
 
@@ -97,5 +151,21 @@ void remove_search_folder(const std::string& folder)
 {
 	if (folder.empty())
 		return;
-	(void)rmdir(folder.c_str()); // ignored: nothing is lost if it stays
+	remove_tree(folder);
+	std::lock_guard<std::mutex> lock(sHolderLock);
+	if (sHolder.searches > 0 && folder.compare(0, sHolder.path.size() + 1, sHolder.path + "/") == 0)
+		sHolder.searches--;
+	close_holder_if_unused();
+}
+
+bool is_temporary_holder(dev_t device, ino_t inode)
+{
+	std::lock_guard<std::mutex> lock(sHolderLock);
+	return !sHolder.path.empty() && sHolder.device == device && sHolder.inode == inode;
+}
+
+std::string temporary_holder()
+{
+	std::lock_guard<std::mutex> lock(sHolderLock);
+	return sHolder.path;
 }

@@ -1,11 +1,62 @@
 #pragma once
 
-// Runs one command line through the shell, as system() does, but safe to call from several
-// threads at once and with a chosen environment. Any thread may call it.
+// ShellCommand: one command line run through the shell, as system() does, but in a process
+// group of its own, so that the shell and everything it starts (grep, which the shell forks)
+// can be ended together; safe to use from several threads at once, and with a chosen locale.
+//
+// The thread that starts a command waits for it. Kill may be called from any other thread at
+// any time (a window's Cancel): it ends the whole group and makes the waiting thread return.
+// The group's id stays valid until Wait has reaped the shell, so Kill never reaches a process
+// that is not ours. Only the groups of ShellCommands are ever signalled: other children of the
+// program (an editor, a file manager) are never touched.
+//
+// The shell's standard input is /dev/null, and it inherits no descriptor of ours but standard
+// output and error.
+
+#include <mutex>
+#include <sys/types.h>
 
 #include "platform/support/SupportDefs.h"
 
-// Runs `command` with the shell's -c, in the process environment, or with LC_ALL=C in place of
-// any LC_ALL when `cLocale` is true, and waits for it. On B_OK, *waitStatus holds the shell's
-// wait status (see waitpid); a negative status means the shell could not be run or waited for.
+class ShellCommand {
+public:
+	ShellCommand();
+	// A command still running is killed and reaped.
+	~ShellCommand();
+
+	ShellCommand(const ShellCommand&) = delete;
+	ShellCommand& operator=(const ShellCommand&) = delete;
+
+	// Runs `command` with the shell's -c, in the process environment, or with LC_ALL=C in place
+	// of any LC_ALL when `cLocale` is true. Returns once the shell runs; fails when one runs
+	// already, or the shell cannot be started.
+	[[nodiscard]] status_t Start(const char* command, bool cLocale);
+	// Waits until the shell has ended, then ends whatever it left running in its group and
+	// reaps it. On B_OK *waitStatus holds the shell's wait status (see waitpid).
+	[[nodiscard]] status_t Wait(int* waitStatus);
+	// Ends the group (SIGKILL) if it still runs, and makes every later Start fail with
+	// B_INTERRUPTED. Any thread; the waiting thread then returns.
+	void Kill();
+	// Whether a shell has been started and not yet reaped.
+	bool IsRunning() const;
+
+	// Ends every group that ShellCommands of this process have running (SIGKILL), without
+	// waiting. Async-signal-safe: meant for a last-chance exit path, which then need not
+	// wait for the workers that started them.
+	static void KillAll();
+
+private:
+	void Reap(int* waitStatus);
+
+	mutable std::mutex fLock;
+	// The shell's pid, which is also its group's id; -1 when none runs.
+	pid_t fPid;
+	// The slot of the process-wide table that KillAll reads; -1 when not listed.
+	int fSlot;
+	bool fKilled;
+};
+
+// Runs `command` like ShellCommand::Start and waits for it. On B_OK, *waitStatus holds the
+// shell's wait status (see waitpid); a negative status means the shell could not be run or
+// waited for.
 [[nodiscard]] status_t run_shell_command(const char* command, bool cLocale, int* waitStatus);

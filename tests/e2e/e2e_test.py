@@ -497,6 +497,86 @@ class XDisplayTest(ProgramTest):
                             for level, text in kept))
 
 
+def processes_naming(path, besides=()):
+    """The living processes but `besides` whose command line names `path` (a search's shell
+    and grep)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in besides:
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if path.encode() in f.read():
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+class SearchEndTest(ProgramTest):
+    """A search that cannot end by itself, grep waiting on a pipe that nobody writes, ends with
+    Cancel and with the program, and leaves no shell, grep or temporary file behind."""
+
+    def setUp(self):
+        super().setUp()
+        self.temp = os.path.join(self.s.root, "tmp")
+        os.makedirs(self.temp)
+        self.s.env["TMPDIR"] = self.temp
+        self.pipe = self.s.tree("a pipe")
+        os.mkfifo(self.pipe)
+
+    def tearDown(self):
+        # Whatever a failure left behind must not outlive the test.
+        for pid in self.searches():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        super().tearDown()
+
+    def script_ok(self, *command):
+        code, out = self.s.script(*command)
+        self.assertEqual(code, 0, "%s: %s" % (" ".join(command), out))
+        return out
+
+    def searches(self):
+        return processes_naming(self.pipe, [p.pid for p in self.s.processes])
+
+    def start_held_search(self):
+        process = self.s.start(self.pipe)
+        self.assertWindows(1)
+        # A pipe is no text file: the search must take every file.
+        self.script_ok("execute", "MenuItem", "Text files only", "of", "Menu", "Preferences",
+                       "of", "MenuBar", "of", "Window", "0")
+        self.script_ok("set", "Text", "of", "View", "SearchText", "of", "Window", "0", "to",
+                       "needle")
+        self.script_ok("execute", "View", "Button", "of", "Window", "0")
+        # The shell and grep, waiting for a writer.
+        self.assertTrue(wait_until(lambda: len(self.searches()) >= 2, 30),
+                        "no grep started on the pipe")
+        return process
+
+    def assertNothingLeft(self):
+        self.assertEqual(wait_until(lambda: not self.searches(), 30), True,
+                         "left running: %r" % self.searches())
+        self.assertEqual(os.listdir(self.temp), [])
+
+    def test_cancel_ends_the_grep_on_a_pipe(self):
+        process = self.start_held_search()
+        self.script_ok("execute", "View", "Button", "of", "Window", "0")
+        self.assertTrue(wait_until(lambda: self.s.script(
+            "get", "Label", "of", "View", "Button", "of", "Window", "0")[1] == "Search", 30),
+            "the search did not end")
+        self.assertNothingLeft()
+        self.assertIsNone(process.poll())
+
+    def test_sigterm_mid_search_leaves_no_grep_and_no_temporary_folder(self):
+        process = self.start_held_search()
+        process.send_signal(signal.SIGTERM)
+        process.wait(30)
+        self.assertNothingLeft()
+
+
 def parse_row(dump):
     """(level, text) from the client's dump of a list row's reply, whose lines read
     name[index] 'TYPE' value."""

@@ -186,7 +186,7 @@ TEST(GrepperTest, NothingToSearchPostsOnlyTheEnd)
 			set_folder_target(&model, tree.Path("files/empty"));
 		std::vector<BMessage> messages = run_search(&model, "needle");
 		EXPECT_EQ(codes(messages), std::vector<uint32>{MSG_SEARCH_FINISHED});
-		EXPECT_EQ(entries_in(tree.RuntimeDir() + "/rummixfinder"), std::vector<std::string>());
+		EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
 	}
 }
 
@@ -217,28 +217,26 @@ TEST(GrepperTest, NoTemporaryFolderIsAnErrorForEachFile)
 	tree.WriteFile("files/a.txt", "needle\n");
 	Model model;
 	set_selection_target(&model, {tree.Path("files/a.txt")});
-	// Neither a runtime folder nor a temp folder in which one could be made.
-	unsetenv("XDG_RUNTIME_DIR");
+	// A temp folder in which no folder can be made.
 	setenv("TMPDIR", tree.Path("no-such-folder").c_str(), 1);
 	std::vector<BMessage> messages = run_search(&model, "needle");
-	unsetenv("TMPDIR");
 	EXPECT_EQ(codes(messages),
 	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_ERROR, MSG_SEARCH_FINISHED}));
 }
 
-TEST(GrepperTest, ARuntimeFolderWithShellCharactersIsQuoted)
+TEST(GrepperTest, ATempFolderWithShellCharactersIsQuoted)
 {
 	TempTree tree;
 	tree.WriteFile("files/a.txt", "needle\n");
-	const std::string runtime = tree.Path("run \"$HOME\" `id` \\");
-	ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+	const std::string temp = tree.Path("tmp \"$HOME\" `id` \\");
+	ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+	setenv("TMPDIR", temp.c_str(), 1);
 	Model model;
 	set_selection_target(&model, {tree.Path("files/a.txt")});
 	std::vector<BMessage> messages = run_search(&model, "needle");
 	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")),
 	          std::vector<std::string>{"1:needle\n"});
-	EXPECT_EQ(entries_in(runtime + "/rummixfinder"), std::vector<std::string>());
+	EXPECT_EQ(entries_in(temp), std::vector<std::string>());
 }
 
 TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
@@ -261,12 +259,12 @@ TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
 	looper->Stop();
 }
 
-// Temporary files of running searches: the "Rummixfinder<thread id>" files below the runtime
+// Temporary files of running searches: the "Rummixfinder<thread id>" files below the temp
 // folder.
 std::vector<std::string> temporary_files(const TempTree& tree)
 {
 	std::vector<std::string> names;
-	for (const std::string& path : files_below(tree.RuntimeDir()))
+	for (const std::string& path : files_below(tree.TempDir()))
 		names.push_back(path.substr(path.rfind('/') + 1));
 	std::sort(names.begin(), names.end());
 	return names;
@@ -291,50 +289,6 @@ void feed_fifo(const std::string& path, const std::string& content)
 	ASSERT_GE(fd, 0) << strerror(errno);
 	ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
 	close(fd);
-}
-
-TEST(GrepperTest, CancelWaitsForTheFileInHandAndStartsNoOther)
-{
-	TempTree tree;
-	const std::string fifo = tree.Path("files/held");
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	tree.WriteFile("files/next.txt", "needle\n");
-	tree.WriteFile("files/last.txt", "needle\n");
-
-	Model model;
-	model.fTextOnly = false;
-	set_selection_target(&model, {fifo, tree.Path("files/next.txt"), tree.Path("files/last.txt")});
-	RecordingLooper* looper = new RecordingLooper();
-	looper->Run();
-	model.fTarget = looper;
-	{
-		Grepper grepper("needle", &model);
-		grepper.Start();
-		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
-		ASSERT_TRUE(wait_for_temporary_files(tree, 1));
-		EXPECT_EQ(temporary_files(tree),
-		          std::vector<std::string>{"Rummixfinder" + std::to_string(grepper.Thread())});
-
-		std::atomic<bool> cancelled{false};
-		std::thread canceller([&] {
-			grepper.Cancel();
-			cancelled = true;
-		});
-		// Cancel cannot return while grep waits for the file's content.
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		EXPECT_FALSE(cancelled);
-		feed_fifo(fifo, "a needle in a pipe\n");
-		canceller.join();
-
-		// Cancel has returned: the file in hand was reported, and the run has ended.
-		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-		std::vector<BMessage> messages = looper->Messages();
-		EXPECT_EQ(codes(messages), (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT,
-		                                                MSG_SEARCH_FINISHED}));
-		EXPECT_EQ(result_texts(messages, fifo), std::vector<std::string>{"1:a needle in a pipe\n"});
-		EXPECT_EQ(entries_in(tree.RuntimeDir() + "/rummixfinder"), std::vector<std::string>());
-	}
-	looper->Stop();
 }
 
 TEST(GrepperTest, PipesMetInAFolderAreSkippedAndASelectedOneIsSearched)
@@ -417,34 +371,9 @@ TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 	          std::vector<std::string>{"1:needle one\n"});
 	EXPECT_EQ(result_texts(loopers[1]->Messages(), fifos[1]),
 	          std::vector<std::string>{"1:needle two\n"});
-	EXPECT_EQ(entries_in(tree.RuntimeDir() + "/rummixfinder"), std::vector<std::string>());
+	EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
 	for (RecordingLooper* looper : loopers)
 		looper->Stop();
-}
-
-TEST(GrepperTest, DestroyingARunningSearchWaitsForIt)
-{
-	TempTree tree;
-	const std::string fifo = tree.Path("files/held");
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	Model model;
-	model.fTextOnly = false;
-	set_selection_target(&model, {fifo});
-	RecordingLooper* looper = new RecordingLooper();
-	looper->Run();
-	model.fTarget = looper;
-	{
-		auto grepper = std::make_unique<Grepper>("needle", &model);
-		grepper->Start();
-		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
-		std::thread feeder([&] { feed_fifo(fifo, "no match\n"); });
-		grepper.reset();
-		feeder.join();
-	}
-	ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-	EXPECT_EQ(codes(looper->Messages()),
-	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
-	looper->Stop();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/search/SearchTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 #include "model/MessageCodes.h"
@@ -49,7 +51,9 @@ TempTree::TempTree()
 	MakeDir("home");
 	MakeDir("config");
 	mkdir(RuntimeDir().c_str(), 0700);
+	mkdir(TempDir().c_str(), 0700);
 	setenv("HOME", Path("home").c_str(), 1);
+	setenv("TMPDIR", TempDir().c_str(), 1);
 	setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
 	setenv("XDG_RUNTIME_DIR", RuntimeDir().c_str(), 1);
 	MakeDir("files");

@@ -11,12 +11,13 @@
 #include "model/Model.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
+#include "tests/search/ProcessMark.h"
 
 // How long a test waits for a search before it gives up, so that a fault cannot hang it.
 constexpr int kSearchTimeoutSeconds = 120;
 
-// A folder made for one test (its real path, links resolved), with HOME, XDG_CONFIG_HOME and
-// XDG_RUNTIME_DIR pointed inside it. Removed with everything in it at the end.
+// A folder made for one test (its real path, links resolved), with HOME, XDG_CONFIG_HOME,
+// XDG_RUNTIME_DIR and TMPDIR pointed inside it. Removed with everything in it at the end.
 class TempTree {
 public:
 	TempTree();
@@ -25,6 +26,8 @@ public:
 	const std::string& Root() const { return fRoot; }
 	// The private runtime folder given to the program as XDG_RUNTIME_DIR.
 	std::string RuntimeDir() const { return fRoot + "/runtime"; }
+	// The folder given to the program as TMPDIR, in which searches keep their temporary files.
+	std::string TempDir() const { return fRoot + "/tmp"; }
 	// Absolute path of a path relative to the tree.
 	std::string Path(const std::string& relative) const;
 

@@ -1,0 +1,239 @@
+// Ending a search: Cancel and the destruction of a running worker end the grep in hand, even one
+// that would never end by itself, and leave no shell or grep behind; other children of the
+// program are left alone.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "model/MessageCodes.h"
+#include "model/Model.h"
+#include "search/Grepper.h"
+#include "tests/search/ProcessMark.h"
+#include "tests/search/SearchTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+// How long Cancel may take before the test gives up on it. Generous: the machine may be busy.
+constexpr int kCancelSeconds = 60;
+
+// Runs `operation` in a thread of its own and waits a bounded time for it. A hung operation
+// cannot be undone, so the test program then ends at once rather than hang the suite.
+void run_bounded(const char* what, const std::function<void()>& operation)
+{
+	std::atomic<bool> done{false};
+	std::thread runner([&] {
+		operation();
+		done = true;
+	});
+	if (!wait_until([&] { return done.load(); }, kCancelSeconds)) {
+		ADD_FAILURE() << what << " did not return within " << kCancelSeconds << " s";
+		fprintf(stderr, "%s hangs; ending the test program\n", what);
+		_exit(1);
+	}
+	runner.join();
+}
+
+// A program the search program launched (an editor, a file manager): a child of ours in our own
+// process group, which no search may touch.
+pid_t start_bystander()
+{
+	char name[] = "sleep";
+	char seconds[] = "600";
+	char* argv[] = {name, seconds, nullptr};
+	pid_t pid = -1;
+	EXPECT_EQ(posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+	return pid;
+}
+
+bool is_running(pid_t pid)
+{
+	int status;
+	return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void end_bystander(pid_t pid)
+{
+	kill(pid, SIGKILL);
+	int status;
+	waitpid(pid, &status, 0);
+}
+
+// Appends text to a file as fast as it can, up to a bound, until told to stop: a file that
+// grows while grep reads it.
+class GrowingFile {
+public:
+	explicit GrowingFile(const std::string& path) : fPath(path)
+	{
+		fFd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		EXPECT_GE(fFd, 0);
+		fWriter = std::thread([this] { Write(); });
+	}
+	~GrowingFile()
+	{
+		fStop = true;
+		fWriter.join();
+		close(fFd);
+	}
+
+private:
+	void Write()
+	{
+		std::string chunk;
+		while (chunk.size() < 64 * 1024)
+			chunk += "a line of a file that grows while it is searched\n";
+		constexpr size_t kBound = size_t(256) << 20;
+		for (size_t written = 0; !fStop && written < kBound; written += chunk.size()) {
+			if (write(fFd, chunk.data(), chunk.size()) != ssize_t(chunk.size()))
+				return;
+		}
+	}
+
+	std::string fPath;
+	int fFd = -1;
+	std::atomic<bool> fStop{false};
+	std::thread fWriter;
+};
+
+enum class Held {
+	Fifo,
+	DevZero,
+	Growing,
+};
+
+struct HeldCase {
+	const char* what;
+	Held held;
+	// Whether grep surely still runs when Cancel comes: a growing file may be read to its
+	// current end first, and its search then simply goes on.
+	bool surelyInHand;
+};
+
+const HeldCase kHeldCases[] = {
+    {"a selected FIFO without a writer", Held::Fifo, true},
+    {"/dev/zero", Held::DevZero, true},
+    {"a file growing while it is searched", Held::Growing, false},
+};
+
+TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
+{
+	for (const HeldCase& row : kHeldCases) {
+		SCOPED_TRACE(row.what);
+		TempTree tree;
+		ProcessMark mark;
+		pid_t bystander = start_bystander();
+
+		std::string held;
+		std::unique_ptr<GrowingFile> growing;
+		switch (row.held) {
+		case Held::Fifo:
+			held = tree.Path("files/pipe");
+			ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+			break;
+		case Held::DevZero:
+			held = "/dev/zero";
+			break;
+		case Held::Growing:
+			held = tree.Path("files/growing.txt");
+			growing = std::make_unique<GrowingFile>(held);
+			break;
+		}
+		tree.WriteFile("files/next.txt", "needle\n");
+
+		Model model;
+		model.fTextOnly = false;
+		set_selection_target(&model, {held, tree.Path("files/next.txt")});
+		RecordingLooper* looper = new RecordingLooper();
+		looper->Run();
+		model.fTarget = looper;
+		{
+			Grepper grepper("needle", &model);
+			grepper.Start();
+			ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, held));
+			if (row.surelyInHand) {
+				// The shell, then grep: both carry the mark.
+				ASSERT_TRUE(wait_until([&] { return mark.Processes().size() >= 2; }));
+			}
+			run_bounded("Cancel", [&] { grepper.Cancel(); });
+			growing.reset();
+
+			ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+			std::vector<BMessage> messages = looper->Messages();
+			if (row.surelyInHand) {
+				// The file in hand gets no report, and the next one is never started.
+				EXPECT_EQ(codes(messages),
+				          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
+			} else
+				EXPECT_EQ(codes(messages).back(), MSG_SEARCH_FINISHED);
+		}
+		EXPECT_TRUE(mark.WaitUntilNoneLeft({bystander}))
+		    << "left running: " << ::testing::PrintToString(mark.Processes());
+		EXPECT_TRUE(is_running(bystander)) << "a program the search did not start was ended";
+		EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+		end_bystander(bystander);
+		looper->Stop();
+	}
+}
+
+TEST(GrepperCancelTest, DestroyingARunningSearchEndsIt)
+{
+	TempTree tree;
+	ProcessMark mark;
+	const std::string fifo = tree.Path("files/held");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, {fifo});
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+
+	auto grepper = std::make_unique<Grepper>("needle", &model);
+	grepper->Start();
+	ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
+	ASSERT_TRUE(wait_until([&] { return mark.Processes().size() >= 2; }));
+	run_bounded("Destroying the Grepper", [&] { grepper.reset(); });
+
+	ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+	EXPECT_EQ(codes(looper->Messages()),
+	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
+	EXPECT_TRUE(mark.WaitUntilNoneLeft())
+	    << "left running: " << ::testing::PrintToString(mark.Processes());
+	EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+	looper->Stop();
+}
+
+TEST(GrepperCancelTest, WhatARawTextPutsInTheBackgroundEndsWithItsFile)
+{
+	TempTree tree;
+	ProcessMark mark;
+	tree.WriteFile("files/a.txt", "needle\n");
+	tree.WriteFile("files/b.txt", "needle\n");
+	Model model;
+	model.fEscapeText = false;
+	model.fTextOnly = false;
+	set_selection_target(&model, {tree.Path("files/a.txt"), tree.Path("files/b.txt")});
+	// The shell runs "sleep 600" in the background and then ":" with the file and the
+	// redirection: the search ends normally, with nothing found.
+	std::vector<BMessage> messages = run_search(&model, "needle /dev/null; sleep 600 & :");
+	EXPECT_EQ(codes(messages), (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_REPORT_FILE_NAME,
+	                                                MSG_SEARCH_FINISHED}));
+	EXPECT_TRUE(mark.WaitUntilNoneLeft())
+	    << "left running: " << ::testing::PrintToString(mark.Processes());
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+// Finding the processes that a test started, wherever they have been reparented: the shells
+// and greps of searches must all be gone once a search has ended.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Marks every process that this test process starts from now on, through an environment
+// variable of its own. The mark goes when the object does, and with it every marked process
+// still running.
+class ProcessMark {
+public:
+	ProcessMark();
+	~ProcessMark();
+
+	ProcessMark(const ProcessMark&) = delete;
+	ProcessMark& operator=(const ProcessMark&) = delete;
+
+	// The mark as an environment entry "NAME=value", for a process started with an
+	// environment of its own.
+	const std::string& Entry() const { return fEntry; }
+	// The living processes, other than this one, that carry the mark (zombies carry none).
+	std::vector<int> Processes() const;
+	// Waits until no marked process but those in `keep` is alive; false on timeout.
+	bool WaitUntilNoneLeft(const std::vector<int>& keep = {}, int timeoutSeconds = 60) const;
+
+private:
+	std::string fEntry;
+};
+
+// Waits until `done` returns true, polling; false when it has not within the timeout.
+bool wait_until(const std::function<bool()>& done, int timeoutSeconds = 60);

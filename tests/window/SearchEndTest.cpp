@@ -1,0 +1,78 @@
+// A search that cannot end by itself (grep reading a pipe without a writer) ends with the
+// window's Cancel and with the window: no shell or grep outlives it, and its temporary files
+// go with it.
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "model/MessageCodes.h"
+#include "platform/interface/TextControl.h"
+#include "search/SearchPaths.h"
+#include "tests/search/ProcessMark.h"
+#include "tests/window/WindowTestSupport.h"
+
+using namespace window_test;
+
+namespace {
+
+enum class Ending {
+	Cancel,
+	Close,
+};
+
+struct EndingCase {
+	const char* what;
+	Ending ending;
+};
+
+const EndingCase kEndingCases[] = {
+    {"the Cancel button", Ending::Cancel},
+    {"closing the window", Ending::Close},
+};
+
+class SearchEndTest : public WindowTest {};
+
+TEST_F(SearchEndTest, AHeldSearchEndsWithItsWindowAndLeavesNoProcess)
+{
+	for (const EndingCase& row : kEndingCases) {
+		SCOPED_TRACE(row.what);
+		const fs::path temp = fRoot / row.what;
+		fs::create_directories(temp);
+		setenv("TMPDIR", temp.c_str(), 1);
+		ProcessMark mark;
+		const std::string pipe = Tree() + "/pipe " + row.what;
+		ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+		GrepWindow* window = Open(std::vector<std::string>{pipe});
+		locked(window, [&] {
+			window->WindowModel()->fTextOnly = false;
+			dynamic_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");
+		});
+		post(window, MSG_START_CANCEL);
+		// The shell, then grep, waiting for a writer that never comes.
+		ASSERT_TRUE(wait_until([&] { return mark.Processes().size() >= 2; }));
+
+		if (row.ending == Ending::Cancel) {
+			post(window, MSG_START_CANCEL);
+			ASSERT_TRUE(WaitIdle(window));
+			EXPECT_EQ(
+			    locked(window,
+			           [&] {
+				           return std::string(
+				               dynamic_cast<BTextControl*>(window->FindView("SearchText"))->Text());
+			           }),
+			    "needle");
+			ASSERT_TRUE(close_and_wait(window));
+		} else
+			ASSERT_TRUE(close_and_wait(window));
+
+		EXPECT_TRUE(mark.WaitUntilNoneLeft())
+		    << "left running: " << ::testing::PrintToString(mark.Processes());
+		EXPECT_TRUE(fs::is_empty(temp));
+		EXPECT_EQ(temporary_holder(), "");
+	}
+	unsetenv("TMPDIR");
+}
+
+} // namespace

@@ -104,7 +104,7 @@ fi
 
 # A free display number, chosen by Xvfb itself; no TCP, local clients only.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -dpi 96 >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -dpi 96 >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 waited=0

@@ -22,10 +22,10 @@ std::string failure_text(const std::string& path, const std::vector<std::string>
 		text += note + "\n";
 	for (const std::string& attempt : tried)
 		text += attempt + ": it could not be started.\n";
-	text += "\nChoose a default text editor with \"Open With\" in your file manager, or with\n"
-	        "    xdg-mime default <editor>.desktop text/plain\n"
-	        "(for example org.gnome.gedit.desktop). Without one, $VISUAL or $EDITOR is\n"
-	        "started in a terminal.";
+	text += "\nTo choose your text editor, use \"Open With\" in your file manager, or run this "
+	        "in a terminal, with the desktop file of your editor:\n\n"
+	        "xdg-mime default org.gnome.gedit.desktop text/plain\n\n"
+	        "Without a default editor, $VISUAL or $EDITOR is started in a terminal.";
 	return text;
 }
 

@@ -59,11 +59,14 @@ class Session:
 
     def start_xserver(self):
         """An X server of this session's own, so that tests running side by side never see,
-        focus or type into each other's windows."""
+        focus or type into each other's windows. -noreset: by default the server resets when its
+        last client leaves (the program's display probe, xdotool), and a connection made
+        during the reset fails."""
         read, write = os.pipe()
         self.xserver = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:

@@ -109,14 +109,23 @@ class OpenResultTest(base.ProgramTest):
     def view(self, verb, prop, name, *rest):
         return self.s.script(verb, prop, "of", "View", name, "of", "Window", "0", *rest)
 
+    def display_ready(self):
+        return subprocess.run(["xdpyinfo"], env=self.s.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=20).returncode == 0
+
     def search_and_show_lines(self):
+        err = open(os.path.join(self.s.root, "program-stderr"), "w+")
         process = subprocess.Popen([self.program or base.PROGRAM, self.s.tree()],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   env=self.s.env, cwd=self.s.tree())
+                                   stdout=subprocess.DEVNULL, stderr=err, env=self.s.env,
+                                   cwd=self.s.tree())
         self.s.processes.append(process)
         process.out = open(os.devnull, "w")
-        process.err = open(os.devnull, "w")
-        self.assertWindows(1)
+        process.err = err
+        if not wait_until(lambda: self.s.window_count() == 1, 30):
+            err.seek(0)
+            self.fail("no window; the program (exit %r) said: %r; X server %s exit %r, answers %r"
+                      % (process.poll(), err.read(), self.s.env["DISPLAY"],
+                         self.s.xserver.poll(), self.display_ready()))
         self.assertEqual(self.view("set", "Text", "SearchText", "to", "needle")[0], 0)
         self.assertEqual(self.s.script("execute", "View", "Button", "of", "Window", "0")[0], 0)
         self.assertTrue(wait_until(lambda: self.view("get", "Label", "Button")[1] == "Search",
@@ -293,6 +302,74 @@ class InstallTest(unittest.TestCase):
         after = defaults()
         self.assertEqual(before, ["an-editor.desktop", ""])
         self.assertEqual(after, before)
+
+
+class ContextMenuTest(unittest.TestCase):
+    """Every file manager's entry goes where that file manager reads it: Nemo's and Dolphin's
+    with the install, Nautilus's and Thunar's by the per-user command, which can run again."""
+
+    @classmethod
+    def setUpClass(cls):
+        InstallTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="home-", dir=self.root)
+        self.env = dict(os.environ)
+        self.env.update({"HOME": self.home,
+                         "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                         "XDG_DATA_HOME": os.path.join(self.home, "data"),
+                         "XDG_CONFIG_DIRS": os.path.join(self.home, "etc")})
+        self.command = os.path.join(self.prefix, "bin", "rummixfinder-context-menus")
+        self.uca = os.path.join(self.home, "config", "Thunar", "uca.xml")
+        self.script = os.path.join(self.home, "data", "nautilus", "scripts",
+                                   "Search in Files with Rummixfinder")
+
+    def actions(self):
+        import xml.etree.ElementTree as ET
+        return [(a.findtext("unique-id"), a.findtext("command"))
+                for a in ET.parse(self.uca).getroot().findall("action")]
+
+    def test_nemo_and_dolphin_entries_are_installed_where_they_are_read(self):
+        share = os.path.join(self.prefix, "share")
+        self.assertTrue(os.path.isfile(os.path.join(share, "nemo", "actions",
+                                                    "rummixfinder.nemo_action")))
+        # KDE reads service menus outside its own folders only when they are executable.
+        menu = os.path.join(share, "kio", "servicemenus", "rummixfinder-servicemenu.desktop")
+        self.assertTrue(os.access(menu, os.X_OK), menu)
+
+    def test_the_per_user_command_adds_each_entry_once_and_keeps_the_users_own(self):
+        # The system's default actions are where Thunar starts from without a user file.
+        os.makedirs(os.path.join(self.home, "etc", "Thunar"))
+        with open(os.path.join(self.home, "etc", "Thunar", "uca.xml"), "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n<actions>\n<action>\n'
+                    "\t<name>Open Terminal Here</name>\n\t<unique-id>1-1</unique-id>\n"
+                    "\t<command>exo-open --working-directory %f</command>\n"
+                    "\t<patterns>*</patterns>\n\t<directories/>\n</action>\n</actions>\n")
+        for _ in range(2):
+            run([self.command], env=self.env)
+            self.assertEqual(self.actions(), [("1-1", "exo-open --working-directory %f"),
+                                              ("org.quorvane.Rummixfinder.search",
+                                               "rummixfinder %F")])
+            self.assertTrue(os.access(self.script, os.X_OK))
+            self.assertEqual(os.listdir(os.path.dirname(self.script)),
+                             [os.path.basename(self.script)])
+        run([self.command, "--remove"], env=self.env)
+        self.assertEqual(self.actions(), [("1-1", "exo-open --working-directory %f")])
+        self.assertFalse(os.path.exists(self.script))
+
+    def test_a_damaged_actions_file_is_left_alone(self):
+        os.makedirs(os.path.dirname(self.uca))
+        with open(self.uca, "w") as f:
+            f.write("<actions><action>")
+        result = run([self.command], env=self.env, check=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("left alone", result.stderr)
+        with open(self.uca) as f:
+            self.assertEqual(f.read(), "<actions><action>")
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")

@@ -15,7 +15,7 @@ trap 'kill $pid $xvfb 2>/dev/null || true; rm -rf "$root"' EXIT
 # A display of its own, so that no other window on a shared display is found or typed into.
 # Xvfb picks a free display number itself and tells it, so parallel runs never collide.
 exec 3>"$root/display"
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 1 100); do

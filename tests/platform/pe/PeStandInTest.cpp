@@ -333,7 +333,7 @@ TEST_F(PeStandInTest, AnAlertSaysWhatWasTriedWhenNothingCanBeStarted)
 	     {std::string("could not open \"") + file + "\"",
 	      std::string("vim (vim.desktop, the default for text/plain): it runs in a terminal, and "
 	                  "no terminal emulator was found"),
-	      std::string("xdg-mime default <editor>.desktop text/plain")})
+	      std::string("xdg-mime default org.gnome.gedit.desktop text/plain")})
 		EXPECT_NE(alert.find(part), std::string::npos) << part << "\nnot in\n" << alert;
 	// Nothing was started.
 	DIR* dir = opendir((fRoot + "/records").c_str());

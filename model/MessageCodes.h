@@ -36,6 +36,9 @@ enum : uint32 {
 	// The "Files:" field, whenever its text changes.
 	MSG_FILE_FILTER = 1027,
 
+	// The window's own clock: while a search runs, its status line shows the figures.
+	MSG_STATUS_PULSE = 1040,
+
 	// The "UTF8" item of the Encoding menu.
 	MSG_ENCODING_UTF8 = four_char_code("utf8"),
 };

@@ -15,6 +15,7 @@
 #include "platform/interface/MenuBar.h"
 #include "platform/interface/Screen.h"
 #include "platform/interface/ScrollView.h"
+#include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
 #include "platform/storage/AppFileInfo.h"
 #include "platform/storage/Entry.h"
@@ -24,7 +25,10 @@
 #include "window/Credits.h"
 #include "window/FileFilterView.h"
 #include "window/GrepListView.h"
+#include "window/MatchHighlighter.h"
 #include "window/ResultItem.h"
+#include "window/ResultLines.h"
+#include "window/StatusLine.h"
 
 namespace {
 
@@ -34,6 +38,8 @@ constexpr uint32 kEUCConversion = 12;
 constexpr uint32 kJISConversion = 13;
 
 constexpr float kMargin = 8;
+// Above and below the status line's text.
+constexpr float kStatusMargin = 3;
 constexpr int32 kMaxSearchBytes = 1000;
 // The About box's first line is "Rummixfinder 5.1": that many bytes are set in bold.
 constexpr int32 kAboutBoldBytes = 16;
@@ -70,7 +76,7 @@ GrepWindow::GrepWindow(BMessage* message)
       fShowLinesItem(nullptr), fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr),
       fShiftJISItem(nullptr), fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr),
       fButton(nullptr), fFileFilter(nullptr), fGrepper(nullptr), fModel(nullptr),
-      fFilePanel(nullptr)
+      fFilePanel(nullptr), fStatusView(nullptr)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -95,6 +101,7 @@ GrepWindow::GrepWindow(BMessage* message)
 
 GrepWindow::~GrepWindow()
 {
+	fStatusLine.reset();
 	// The worker reads the Model: it must have ended before the Model goes. A cancelled worker
 	// has ended already; its MSG_SEARCH_FINISHED can no longer be handled, so it goes here.
 	if (fGrepper != nullptr) {
@@ -236,6 +243,10 @@ void GrepWindow::CreateViews()
 	fSearch->TextView()->SetMaxBytes(kMaxSearchBytes);
 	fSearch->ResizeToPreferred();
 	fSearch->SetModificationMessage(new BMessage(MSG_SEARCH_TEXT));
+	fSearch->SetPlaceholderText("Text to search for");
+	fSearch->SetAccessibleName("Search text");
+	fSearch->SetAccessibleDescription(
+	    "The text to look for in the files. Enter starts the search.");
 
 	fButton = new BButton(BRect(0, 1, 80, 1), "Button", "Search", new BMessage(MSG_START_CANCEL),
 	                      B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
@@ -256,6 +267,16 @@ void GrepWindow::CreateViews()
 	fSearchResults = new GrepListView();
 	fSearchResults->SetInvocationMessage(new BMessage(MSG_INVOKE_ITEM));
 	fSearchResults->ResizeToPreferred();
+	fSearchResults->SetAccessibleName("Search results");
+	fSearchResults->SetAccessibleDescription(
+	    "The files that contain the search text, each with its matching lines beneath it.");
+
+	fStatusView =
+	    new BStringView(BRect(0, 0, 0, 0), "StatusLine", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+	fStatusView->ResizeToPreferred();
+	fStatusView->SetAccessibleName("Search status");
+	fStatusView->SetAccessibleDescription("How far the search has come and what it found.");
+	fStatusLine = std::make_unique<StatusLine>(fStatusView);
 }
 
 void GrepWindow::LayoutViews()
@@ -281,12 +302,16 @@ void GrepWindow::LayoutViews()
 	float scrollHeight = scroller->Frame().Height();
 	float filterWidth = fFileFilter->Frame().Width();
 	float filterHeight = fFileFilter->Frame().Height();
+	float statusHeight = fStatusView->Frame().Height();
 
 	// The second row: the check box, the "Files:" field taking the width that is free, the
 	// button.
 	float width = kMargin + checkboxWidth + kMargin + filterWidth + kMargin + buttonWidth + kMargin;
 	float panelHeight = kMargin + searchHeight + kMargin + buttonHeight + kMargin;
-	float height = panelHeight + scrollHeight;
+	float listHeight = panelHeight + scrollHeight;
+	// The status line sits below the list (whose frame ends one pixel lower than the list's
+	// part of the window), its text between two small margins.
+	float height = listHeight + 2 + kStatusMargin + statusHeight + kStatusMargin;
 
 	ResizeTo(width, height);
 
@@ -310,7 +335,11 @@ void GrepWindow::LayoutViews()
 
 	AddChild(scroller);
 	scroller->MoveTo(0, menubarHeight + panelHeight + 2);
-	scroller->ResizeTo(width + 1, height - panelHeight - menubarHeight - 1);
+	scroller->ResizeTo(width + 1, listHeight - panelHeight - menubarHeight - 1);
+
+	AddChild(fStatusView);
+	fStatusView->MoveTo(kMargin, listHeight + 2 + kStatusMargin);
+	fStatusView->ResizeTo(width - 2 * kMargin, statusHeight);
 
 	BRect screenFrame = BScreen(this).Frame();
 	MoveTo((screenFrame.Width() - width) * 0.5f, (screenFrame.Height() - height) * 0.5f);
@@ -485,6 +514,9 @@ void GrepWindow::MessageReceived(BMessage* message)
 	case MSG_SEARCH_FINISHED:
 		OnSearchFinished();
 		break;
+	case MSG_STATUS_PULSE:
+		fStatusLine->Pulse();
+		break;
 	case MSG_NEW_WINDOW:
 		OnNewWindow();
 		break;
@@ -572,6 +604,7 @@ void GrepWindow::OnStartCancel()
 	switch (fModel->fState) {
 	case STATE_IDLE: {
 		fSearchResults->MakeEmptyAndDeleteItems();
+		fStatusLine->Clear();
 		if (fSearch->TextView()->TextLength() == 0)
 			return;
 		// A malformed pattern starts nothing; its message shows beside the field.
@@ -600,6 +633,9 @@ void GrepWindow::OnStartCancel()
 		AddShortcut(B_ESCAPE, 0, new BMessage(MSG_START_CANCEL));
 
 		fOldPattern = fSearch->Text();
+		fHighlighter = std::make_unique<MatchHighlighter>(
+		    fOldPattern.String(), fModel->fCaseSensitive, fModel->fEscapeText, fModel->fEncoding);
+		fStatusLine->SearchStarted(MSG_STATUS_PULSE);
 		fGrepper = new Grepper(fOldPattern.String(), fModel);
 		fGrepper->Start();
 		break;
@@ -619,6 +655,7 @@ void GrepWindow::OnReportFileName(BMessage* message)
 	const char* fileName = nullptr;
 	if (message->FindString("filename", &fileName) == B_OK)
 		fSearch->SetText(fileName);
+	fStatusLine->FileSearched();
 }
 
 void GrepWindow::OnReportResult(BMessage* message)
@@ -631,19 +668,20 @@ void GrepWindow::OnReportResult(BMessage* message)
 	fSearchResults->AddItem(fileItem);
 	fileItem->SetExpanded(fModel->fShowContents);
 
-	type_code type;
-	int32 count = 0;
-	if (message->GetInfo("text", &type, &count) != B_OK)
-		return;
+	ResultLines lines(*message);
+	fStatusLine->FileMatched(lines.CountLines());
+	std::vector<TextRanges> highlights;
+	if (fHighlighter != nullptr)
+		highlights = lines.Highlight(*fHighlighter);
 
 	// Each row added under the file row goes directly below it, so walking from the last text
 	// to the first leaves the lines in grep's order. The list takes such a run of insertions
 	// at one place as one batch.
-	for (int32 index = count - 1; index >= 0; index--) {
-		const char* text = nullptr;
-		if (message->FindString("text", index, &text) != B_OK)
-			continue;
-		fSearchResults->AddUnder(new BStringItem(printable_line(text).c_str()), fileItem);
+	for (int32 index = lines.CountPieces() - 1; index >= 0; index--) {
+		auto* row = new BStringItem(printable_line(lines.PieceAt(index).c_str()).c_str());
+		if (size_t(index) < highlights.size())
+			row->SetHighlights(std::move(highlights[size_t(index)]));
+		fSearchResults->AddUnder(row, fileItem);
 	}
 }
 
@@ -657,6 +695,7 @@ void GrepWindow::OnReportError(BMessage* message)
 
 void GrepWindow::OnSearchFinished()
 {
+	fStatusLine->SearchEnded(fModel->fState == STATE_CANCEL);
 	fModel->fState = STATE_IDLE;
 
 	// After posting this message the worker touches nothing of its object.
@@ -795,6 +834,7 @@ void GrepWindow::SetTargetFrom(BMessage* message)
 	fModel->fSelectedFiles = *message;
 
 	fSearchResults->MakeEmptyAndDeleteItems();
+	fStatusLine->Clear();
 	SetWindowTitle();
 }
 

@@ -7,6 +7,8 @@
 // creating thread; from the end of its constructor on, all its handlers run in its own thread
 // with the window locked.
 
+#include <memory>
+
 #include "platform/interface/Window.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/support/String.h"
@@ -19,11 +21,14 @@ class BList;
 class BMenu;
 class BMenuBar;
 class BMenuItem;
+class BStringView;
 class BTextControl;
 class FileFilterView;
 class GrepListView;
 class Grepper;
+class MatchHighlighter;
 class Model;
+class StatusLine;
 
 class GrepWindow : public BWindow {
 public:
@@ -49,6 +54,7 @@ public:
 	Grepper* Worker() const { return fGrepper; }
 	BFilePanel* FilePanel() const { return fFilePanel; }
 	FileFilterView* FileFilter() const { return fFileFilter; }
+	StatusLine* Status() const { return fStatusLine.get(); }
 
 private:
 	void InitRefsReceived(entry_ref* directory, BMessage* message);
@@ -150,4 +156,10 @@ private:
 	BString fOldPattern;
 	Model* fModel;
 	BFilePanel* fFilePanel;
+
+	// The status line below the list, and what finds the matches to highlight in line rows
+	// (made for each search from its text and options).
+	BStringView* fStatusView;
+	std::unique_ptr<StatusLine> fStatusLine;
+	std::unique_ptr<MatchHighlighter> fHighlighter;
 };

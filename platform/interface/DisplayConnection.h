@@ -35,6 +35,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/interface/Font.h"
 #include "platform/interface/InterfaceDefs.h"
+#include "platform/interface/TextRanges.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/support/Rect.h"
 #include "platform/support/String.h"
@@ -91,6 +92,7 @@ enum class ViewKind : uint8 {
 	MenuBar,
 	ListView,
 	OutlineListView,
+	StringView,
 };
 
 // One run of styled text: from byte offset `offset` to the next run's offset (or the end).
@@ -127,12 +129,17 @@ struct ViewState {
 	bool verticalScrollBar = false;
 	display_id scrollTarget = 0;
 	list_view_type listType = B_SINGLE_SELECTION_LIST; // lists
+	// What assistive technologies (screen readers) call the view and say about it; empty
+	// leaves it to the toolkit (a control's label, for instance).
+	BString accessibleName;
+	BString accessibleDescription;
 };
 
 // One row of a list.
 struct DisplayRow {
 	BString text;
-	int32 level = 0; // outline level, 0 at the top
+	TextRanges highlights; // byte ranges of the text shown highlighted
+	int32 level = 0;       // outline level, 0 at the top
 	bool expanded = true;
 	bool selected = false;
 };
@@ -280,6 +287,18 @@ struct TextEditable {
 	display_id view;
 	bool editable;
 };
+// The view's accessible name or description changed.
+struct ViewAccessibility {
+	display_id view;
+	BString name;
+	BString description;
+};
+// Text for assistive technologies to present now (a status line's final figures); the view
+// also reports it as its accessible text until the next announcement.
+struct ViewAnnounce {
+	display_id view;
+	BString text;
+};
 
 // A menu was added to a menu bar or menu (`owner`), at `index`. Its items follow as
 // MenuItemCreate operations.
@@ -345,7 +364,8 @@ typedef std::variant<display_op::WindowCreate, display_op::WindowShow, display_o
                      display_op::TextMaxBytes, display_op::TextStyle, display_op::TextEditable,
                      display_op::MenuCreate, display_op::MenuItemCreate, display_op::MenuItemChange,
                      display_op::MenuItemRemove, display_op::MenuChange, display_op::RowsInsert,
-                     display_op::RowsRemove, display_op::RowChange, display_op::ListSelection>
+                     display_op::RowsRemove, display_op::RowChange, display_op::ListSelection,
+                     display_op::ViewAccessibility, display_op::ViewAnnounce>
     DisplayOp;
 
 // The changes of one window since its last update, in the order they were made.

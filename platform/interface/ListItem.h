@@ -7,6 +7,7 @@
 #include "platform/support/SupportDefs.h"
 
 class BListView;
+class TextRanges;
 
 class BListItem {
 public:
@@ -25,6 +26,8 @@ public:
 
 	// The text the display shows for the row (none for a plain item).
 	virtual const char* DisplayText() const { return ""; }
+	// The byte ranges of that text the display shows highlighted (none for a plain item).
+	virtual const TextRanges* DisplayHighlights() const { return nullptr; }
 
 	// The list the row is in, or nullptr.
 	BListView* Owner() const { return fOwner; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/interface/TextRanges.h"
 #include "platform/interface/Window.h"
 
 BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
@@ -639,6 +640,8 @@ DisplayRow BListView::RowOf(const BListItem* item)
 {
 	DisplayRow row;
 	row.text = item->DisplayText();
+	if (const TextRanges* highlights = item->DisplayHighlights())
+		row.highlights = *highlights;
 	row.level = int32(item->fLevel);
 	row.expanded = item->fExpanded;
 	row.selected = item->fSelected;

@@ -15,3 +15,11 @@ void BStringItem::SetText(const char* text)
 	fText = newText;
 	Changed();
 }
+
+void BStringItem::SetHighlights(TextRanges highlights)
+{
+	if (highlights == fHighlights)
+		return;
+	fHighlights = std::move(highlights);
+	Changed();
+}

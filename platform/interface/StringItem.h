@@ -1,9 +1,10 @@
 #pragma once
 
-// BStringItem: a list row that shows one line of text. Touched only with its list's window
-// locked.
+// BStringItem: a list row that shows one line of text, parts of which may be highlighted (the
+// matches in a line of search results). Touched only with its list's window locked.
 
 #include "platform/interface/ListItem.h"
+#include "platform/interface/TextRanges.h"
 #include "platform/support/String.h"
 
 class BStringItem : public BListItem {
@@ -14,8 +15,14 @@ public:
 	const char* Text() const { return fText.String(); }
 	virtual void SetText(const char* text);
 
+	// Byte ranges of the text to show highlighted.
+	const TextRanges& Highlights() const { return fHighlights; }
+	void SetHighlights(TextRanges highlights);
+
 	const char* DisplayText() const override { return fText.String(); }
+	const TextRanges* DisplayHighlights() const override { return &fHighlights; }
 
 private:
 	BString fText;
+	TextRanges fHighlights;
 };

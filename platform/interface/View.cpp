@@ -200,6 +200,26 @@ void BView::Invalidate()
 	RecordOp(display_op::ViewInvalidate{OpTarget()});
 }
 
+void BView::SetAccessibleName(const char* name)
+{
+	AssertLocked();
+	BString newName(name);
+	if (newName == fAccessibleName)
+		return;
+	fAccessibleName = newName;
+	RecordOp(display_op::ViewAccessibility{OpTarget(), fAccessibleName, fAccessibleDescription});
+}
+
+void BView::SetAccessibleDescription(const char* description)
+{
+	AssertLocked();
+	BString newDescription(description);
+	if (newDescription == fAccessibleDescription)
+		return;
+	fAccessibleDescription = newDescription;
+	RecordOp(display_op::ViewAccessibility{OpTarget(), fAccessibleName, fAccessibleDescription});
+}
+
 void BView::FrameMoved(BPoint)
 {
 }
@@ -267,6 +287,8 @@ void BView::DescribeState(ViewState* state) const
 	state->resizingMode = fResizingMode;
 	state->flags = fFlags;
 	state->font = fFont;
+	state->accessibleName = fAccessibleName;
+	state->accessibleDescription = fAccessibleDescription;
 }
 
 void BView::RecordOp(DisplayOp op) const

@@ -13,6 +13,7 @@
 #include "platform/interface/Font.h"
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/support/Rect.h"
+#include "platform/support/String.h"
 
 class BWindow;
 class BScrollView;
@@ -58,6 +59,13 @@ public:
 
 	// Asks the display to redraw the view.
 	void Invalidate();
+
+	// What assistive technologies call the view and say about it (empty: the toolkit's own,
+	// such as a control's label).
+	void SetAccessibleName(const char* name);
+	void SetAccessibleDescription(const char* description);
+	const char* AccessibleName() const { return fAccessibleName.String(); }
+	const char* AccessibleDescription() const { return fAccessibleDescription.String(); }
 
 	// Hooks.
 	virtual void AttachedToWindow() {}
@@ -122,4 +130,6 @@ private:
 	BWindow* fWindow = nullptr;
 	std::vector<BView*> fChildren;
 	bool fEmbedded = false;
+	BString fAccessibleName;
+	BString fAccessibleDescription;
 };

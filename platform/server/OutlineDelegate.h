@@ -1,8 +1,9 @@
 #pragma once
 
 // OutlineDelegate: paints a row of an OutlineView: indented by its outline level, with the
-// expand/collapse arrow of the desktop's style in front of rows that have sub-rows. It also
-// says where that arrow is, for the view's clicks. Main thread only.
+// expand/collapse arrow of the desktop's style in front of rows that have sub-rows, and with the
+// row's highlighted ranges (the matches of a search) in bold. It also says where that arrow is,
+// for the view's clicks. Main thread only.
 
 #include <QStyledItemDelegate>
 
@@ -21,6 +22,9 @@ public:
 	int Indentation() const { return fIndent; }
 
 private:
+	void PaintHighlighted(QPainter* painter, const QStyleOptionViewItem& item,
+	                      const QList<int>& highlights) const;
+
 	bool fOutline;
 	int fIndent;
 	int fContentWidth = 0;

@@ -16,6 +16,24 @@ constexpr int32 kBatchExpansionLimit = 64;
 
 } // namespace
 
+QList<int> OutlineModel::RowText::CharRanges(const TextRanges& ranges) const
+{
+	// Only the rows in view are asked, a few dozen at a time: decoding each prefix is cheap
+	// and counts exactly as ToQString decodes, invalid bytes included.
+	auto chars = [this](int32 bytes) {
+		bytes = std::clamp(bytes, 0, fSize);
+		return int(QString::fromUtf8(fData.get(), bytes).size());
+	};
+	QList<int> result;
+	for (int32 i = 0; i < ranges.Count(); i++) {
+		const int start = chars(ranges.StartAt(i));
+		const int end = chars(ranges.EndAt(i));
+		if (end > start)
+			result << start << end - start;
+	}
+	return result;
+}
+
 OutlineModel::OutlineModel(QObject* parent) : QAbstractListModel(parent)
 {
 	fRoot.level = -1;
@@ -225,9 +243,10 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	// Each row of the batch goes as soon as its node is made, so that a large batch and its
 	// nodes never hold every text twice at once.
 	while (!rows.empty()) {
-		const DisplayRow& row = rows.front();
+		DisplayRow& row = rows.front();
 		auto node = std::make_unique<Node>();
 		node->text.Assign(row.text.String(), row.text.Length());
+		node->highlights = std::move(row.highlights);
 		node->level = clamp_level(row.level);
 		node->expanded = row.expanded;
 		minLevel = std::min(minLevel, node->level);
@@ -379,13 +398,16 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& row)
 		NodeList all = TakeAll();
 		all[size_t(index)]->level = clamp_level(row.level);
 		all[size_t(index)]->text.Assign(row.text.String(), row.text.Length());
+		all[size_t(index)]->highlights = row.highlights;
 		all[size_t(index)]->expanded = row.expanded;
 		Relink(std::move(all));
 		EndReset();
 		return;
 	}
-	if (!node->text.Equals(row.text.String(), row.text.Length())) {
+	if (!node->text.Equals(row.text.String(), row.text.Length()) ||
+	    node->highlights != row.highlights) {
 		node->text.Assign(row.text.String(), row.text.Length());
+		node->highlights = row.highlights;
 		NoteWidth(node);
 		RowChanged(node);
 	}
@@ -549,6 +571,10 @@ QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 		return !node->children.empty();
 	case ExpandedRole:
 		return node->expanded;
+	case HighlightsRole:
+		if (node->highlights.IsEmpty())
+			return QVariant();
+		return QVariant::fromValue(node->text.CharRanges(node->highlights));
 	default:
 		return QVariant();
 	}

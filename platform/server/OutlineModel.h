@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QIcon>
+#include <QList>
 
 #include <cstring>
 #include <deque>
@@ -28,6 +29,7 @@ public:
 		LevelRole = Qt::UserRole + 1, // int: the outline level
 		HasChildrenRole,              // bool: the row has sub-rows (it shows an arrow)
 		ExpandedRole,                 // bool: its sub-rows are shown
+		HighlightsRole,               // QList<int>: start, length... in characters of the text
 	};
 
 	explicit OutlineModel(QObject* parent = nullptr);
@@ -93,6 +95,8 @@ private:
 		}
 		int32 Size() const { return fSize; }
 		QString ToQString() const { return QString::fromUtf8(fData.get(), fSize); }
+		// Byte ranges of the text as (start, length) pairs in the characters of ToQString.
+		QList<int> CharRanges(const TextRanges& ranges) const;
 
 	private:
 		std::unique_ptr<char[]> fData;
@@ -101,6 +105,7 @@ private:
 
 	struct Node {
 		RowText text;
+		TextRanges highlights;
 		int32 level = 0;
 		int32 flat = 0;   // full-list index
 		int32 row = 0;    // index among the parent's children

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -121,6 +122,14 @@ QSize preferred_size(const SizeQuery& query)
 	case ViewKind::TextView:
 		// The text wrapped at the view's width, in the fonts it is shown in.
 		return TextLayout::Measure(state);
+	case ViewKind::StringView: {
+		QLabel label(QString::fromUtf8(state.label.String(), state.label.Length()));
+		label.setFont(font);
+		// One line high, whatever it shows later; as wide as the frame it was given at least.
+		const QFontMetrics metrics(font);
+		return QSize(std::max(frameWidth, label.sizeHint().width()),
+		             std::max(label.sizeHint().height(), metrics.height()));
+	}
 	default:
 		// Lists, boxes and plain views have no size of their own.
 		return QSize(frameWidth, frameHeight);

@@ -40,6 +40,7 @@
 #include "platform/server/Mnemonics.h"
 #include "platform/server/OutlineModel.h"
 #include "platform/server/OutlineView.h"
+#include "platform/server/StatusLabel.h"
 #include "platform/server/TextLayout.h"
 #include "platform/storage/EntryRef.h"
 
@@ -423,6 +424,11 @@ void ServerWindow::Apply(DisplayOp& op)
 			    }
 		    } else if constexpr (std::is_same_v<T, op::ListSelection>) {
 			    SetListSelection(o.view, o.ranges);
+		    } else if constexpr (std::is_same_v<T, op::ViewAccessibility>) {
+			    SetAccessibility(o.view, o.name, o.description);
+		    } else if constexpr (std::is_same_v<T, op::ViewAnnounce>) {
+			    if (auto* status = dynamic_cast<StatusLabel*>(WidgetOf(o.view)))
+				    status->Announce(from_utf8(o.text));
 		    }
 		    // WindowClose is handled by the display, which deletes this window; operations
 		    // this display does not know are left alone.
@@ -540,6 +546,14 @@ void ServerWindow::CreateView(const ViewState& state, int32 index)
 		widget = text;
 		break;
 	}
+	case ViewKind::StringView: {
+		auto* status = new StatusLabel(parent);
+		status->setText(from_utf8(state.label));
+		if (state.text.Length() > 0)
+			status->Announce(from_utf8(state.text));
+		widget = status;
+		break;
+	}
 	case ViewKind::MenuBar: {
 		auto* bar = new QMenuBar(parent);
 		bar->setNativeMenuBar(false);
@@ -593,6 +607,8 @@ void ServerWindow::CreateView(const ViewState& state, int32 index)
 	(void)inserted;
 	PlaceWidget(it->second);
 	ConnectInput(it->second);
+	if (state.accessibleName.Length() > 0 || state.accessibleDescription.Length() > 0)
+		SetAccessibility(state.view, state.accessibleName, state.accessibleDescription);
 	if (state.kind == ViewKind::TextView && state.stylable)
 		SetTextStyle(state.view, true, state.runs);
 	if (state.selectionStart != state.selectionEnd)
@@ -799,10 +815,27 @@ void ServerWindow::SetLabel(display_id view, const BString& label)
 		button->setText(plain_label(label));
 	else if (auto* group = qobject_cast<QGroupBox*>(widget))
 		group->setTitle(from_utf8(label));
+	else if (auto* status = dynamic_cast<StatusLabel*>(widget))
+		status->setText(from_utf8(label));
 	else if (widget != nullptr) {
 		if (auto* text = widget->findChild<QLabel*>(QStringLiteral("Label")))
 			text->setText(from_utf8(label));
 	}
+}
+
+void ServerWindow::SetAccessibility(display_id view, const BString& name,
+                                    const BString& description)
+{
+	QWidget* widget = WidgetOf(view);
+	if (widget == nullptr)
+		return;
+	// A field's name belongs to the line edit that takes the focus, not to the box around it.
+	if (QLineEdit* edit = line_edit_of(widget))
+		widget = edit;
+	// Empty leaves the toolkit's own (a status label keeps its fixed one).
+	if (name.Length() > 0)
+		widget->setAccessibleName(from_utf8(name));
+	widget->setAccessibleDescription(from_utf8(description));
 }
 
 void ServerWindow::SetBorder(display_id view, border_style border)

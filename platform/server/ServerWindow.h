@@ -115,6 +115,7 @@ private:
 	void SetLabel(display_id view, const BString& label);
 	void SetValue(display_id view, int32 value);
 	void SetBorder(display_id view, border_style border);
+	void SetAccessibility(display_id view, const BString& name, const BString& description);
 	void SetEnabled(display_id view, bool enabled);
 	void SetViewFont(display_id view, const BFont& font);
 	void SetText(display_id view, const BString& text);

@@ -144,6 +144,10 @@ public:
 			*width = query.targetWidth + 15;
 			*height = query.targetHeight + 15;
 			return B_OK;
+		case ViewKind::StringView:
+			*width = query.state.frame.Width();
+			*height = 17;
+			return B_OK;
 		default:
 			return B_ERROR;
 		}
@@ -277,9 +281,11 @@ TEST_F(WindowTest, NewWindowStartsWithSearchDisabledUtf8MarkedAndFocusInTheField
 TEST_F(WindowTest, LayoutAddsTheMarginsToThePreferredSizes)
 {
 	// Preferred sizes: menu bar 19 high, field 23, button 75 x 25, check box 90 x 18, list
-	// 40 x 80 with 15 for the scroll bars, and the "Files:" field F wide (its label and room to
-	// type). So W = 90 + F + 75 + 32, P = 23 + 25 + 24, H = P + 95.
-	const float P = 72, H = 167, M = 19;
+	// 40 x 80 with 15 for the scroll bars, the "Files:" field F wide (its label and room to
+	// type), and the status line 17. So W = 90 + F + 75 + 32, P = 23 + 25 + 24, L = P + 95
+	// (menu bar, panel and list), and the status line's strip adds S = 1 + 3 + 17 + 3 below
+	// the list's last row (L + 1).
+	const float P = 72, L = 167, M = 19, S = 24, H = L + 1 + S;
 	// Smaller than the window can be: it opens at its smallest size.
 	SaveSettings([&](Model& model) { model.fFrame = BRect(10, 10, 20, 20); });
 	set_display_connection(std::make_shared<FixedSizeDisplay>());
@@ -315,11 +321,16 @@ TEST_F(WindowTest, LayoutAddsTheMarginsToThePreferredSizes)
 		EXPECT_EQ(scroller->Border(), B_NO_BORDER);
 		EXPECT_TRUE(scroller->HasHorizontalScrollBar());
 		EXPECT_TRUE(scroller->HasVerticalScrollBar());
-		EXPECT_EQ(scroller->Frame(), BRect(0, M + P + 2, W + 1, M + P + 2 + (H - P - M - 1)));
+		EXPECT_EQ(scroller->Frame(), BRect(0, M + P + 2, W + 1, L + 1));
 		EXPECT_EQ(scroller->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
 		EXPECT_EQ(search_field(window)->ResizingMode(), uint32(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP));
 		EXPECT_EQ(search_button(window)->ResizingMode(), uint32(B_FOLLOW_RIGHT));
 
+		BView* status = window->FindView("StatusLine");
+		ASSERT_NE(status, nullptr);
+		EXPECT_EQ(status->Frame(), BRect(8, L + 5, W - 8, L + 5 + 17));
+		EXPECT_EQ(status->Frame().bottom + 3, H);
+		EXPECT_EQ(status->ResizingMode(), uint32(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM));
 		// A wider window widens the field alone.
 		window->ResizeBy(100, 0);
 		EXPECT_EQ(filter->Frame().Width(), F + 100);

@@ -1,0 +1,42 @@
+#pragma once
+
+// ResultLines: the "text" values of one result report read back as grep's lines. A value
+// starts a line with the line's number and a colon, unless it continues the value before it:
+// the worker cuts a line longer than its read buffer into pieces, and only the first piece ends
+// where the buffer did rather than with the line's end. Matches are looked for in each whole
+// line and handed back piece by piece, so that a match split between two rows is highlighted
+// in both. Used by the window's thread, for the report in hand.
+
+#include <string>
+#include <vector>
+
+#include "platform/interface/TextRanges.h"
+#include "platform/support/SupportDefs.h"
+
+class BMessage;
+class MatchHighlighter;
+
+class ResultLines {
+public:
+	explicit ResultLines(const BMessage& message);
+	explicit ResultLines(const std::vector<std::string>& texts);
+
+	int32 CountPieces() const { return int32(fPieces.size()); }
+	const std::string& PieceAt(int32 index) const { return fPieces[size_t(index)].text; }
+	// The lines grep printed: pieces that start one.
+	int32 CountLines() const { return fLines; }
+
+	// The matches in each piece, as byte ranges of that piece (the line number excluded).
+	std::vector<TextRanges> Highlight(const MatchHighlighter& highlighter) const;
+
+private:
+	struct Piece {
+		std::string text;
+		bool startsLine = true;
+		int32 textStart = 0; // where the line's own text begins in the piece
+	};
+	void Read(const std::vector<std::string>& texts);
+
+	std::vector<Piece> fPieces;
+	int32 fLines = 0;
+};

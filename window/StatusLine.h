@@ -1,0 +1,64 @@
+#pragma once
+
+// StatusLine: the line below the results list that tells how far a search has come: while it
+// runs, the files searched so far, the matching files and the matching lines, shown a few times
+// a second at most (a pulse drives it, so a flood of reports costs no more than a trickle); at
+// the end the same figures with the time taken, or what a cancel left. Only the final figures
+// are announced to assistive technologies. The window owns it and calls it from its own thread;
+// the view belongs to the window's view tree.
+
+#include <memory>
+
+#include "platform/kernel/OS.h"
+#include "platform/support/String.h"
+
+class BMessageRunner;
+class BStringView;
+
+class StatusLine {
+public:
+	// How often the figures are shown while a search runs.
+	static constexpr bigtime_t kPulseInterval = 250000;
+
+	explicit StatusLine(BStringView* view);
+	~StatusLine();
+	StatusLine(const StatusLine&) = delete;
+	StatusLine& operator=(const StatusLine&) = delete;
+
+	// A search starts: the counts begin at zero and the pulse (`pulse`, posted to the view's
+	// window) runs until the search ends.
+	void SearchStarted(uint32 pulse);
+	void FileSearched();
+	void FileMatched(int32 lines);
+	// Shows the figures if they changed since they were last shown.
+	void Pulse();
+	// The search ended; the final figures are shown and announced.
+	void SearchEnded(bool cancelled);
+	// The results the line described are gone (a new target, an empty search).
+	void Clear();
+
+	// For the benchmarks: a line that counts and shows nothing, as if there were none.
+	void SetEnabled(bool enabled) { fEnabled = enabled; }
+
+	int64 FilesSearched() const { return fFiles; }
+	int64 MatchingFiles() const { return fMatching; }
+	int64 MatchingLines() const { return fLines; }
+
+	// "2,148 files searched, 37 matching, 112 lines"
+	static BString Figures(int64 files, int64 matching, int64 lines);
+	// "1.4 s", "2 min 5 s", "1 h 2 min"
+	static BString Duration(bigtime_t elapsed);
+	// 1234567 as "1,234,567"
+	static BString Grouped(int64 number);
+
+private:
+	BStringView* fView;
+	std::unique_ptr<BMessageRunner> fPulse;
+	bool fEnabled = true;
+	bool fRunning = false;
+	bool fChanged = false;
+	bigtime_t fStarted = 0;
+	int64 fFiles = 0;
+	int64 fMatching = 0;
+	int64 fLines = 0;
+};

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <langinfo.h>
 
+#include "search/GrepCommand.h"
 #include "search/Utf8Strdup.h"
 
 namespace {
@@ -123,6 +124,7 @@ MatchHighlighter::MatchHighlighter(const char* text, bool caseSensitive, bool es
 {
 	if (text == nullptr || text[0] == '\0')
 		return;
+	encoding = GrepCommand::SearchEncoding(encoding);
 	// Unescaped, the text is grep's own syntax, and the shell's before that.
 	if (!escapeText && !IsPlainWord(text))
 		return;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <langinfo.h>
 
 #include "search/GrepCommand.h"
-#include "search/Utf8Strdup.h"
 
 namespace {
 
@@ -70,45 +68,17 @@ char32_t decode_utf8(const unsigned char* text, int32 length, int32* at)
 	return c;
 }
 
-// The LC_CTYPE locale that grep ran in: the user's, from the environment it inherits, for
-// UTF-8 files; a UTF-8 locale for files in other encodings, which are searched as decoded
-// text (the user's when it is one, else C.UTF-8). The caller frees it.
-locale_t grep_locale(uint32 encoding)
+// The LC_CTYPE locale that grep ran in: the user's, from the environment it inherits, when that
+// is a UTF-8 one, else C.UTF-8 (the files are searched as decoded UTF-8 text whatever their
+// encoding). The caller frees it.
+locale_t grep_locale()
 {
 	locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t(0));
-	if (user == locale_t(0))
-		user = newlocale(LC_CTYPE_MASK, "C", locale_t(0));
-	if (encoding == 0 || user == locale_t(0))
+	if (user != locale_t(0) && strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0)
 		return user;
-	if (strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0)
-		return user;
-	freelocale(user);
+	if (user != locale_t(0))
+		freelocale(user);
 	return newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-}
-
-bool is_single_byte(locale_t locale)
-{
-	locale_t previous = uselocale(locale);
-	const bool single = MB_CUR_MAX == 1;
-	uselocale(previous);
-	return single;
-}
-
-// Whether the text reaches grep unchanged through the files' encoding and back into the lines
-// the window receives.
-bool survives_encoding(const char* text, uint32 encoding)
-{
-	if (encoding == 0)
-		return true;
-	const int32 length = int32(strlen(text));
-	char* encoded = strdup_from_utf8(encoding, text, length);
-	if (encoded == nullptr)
-		return false;
-	char* back = strdup_to_utf8(encoding, encoded, int32(strlen(encoded)));
-	const bool same = back != nullptr && strcmp(back, text) == 0;
-	free(back);
-	free(encoded);
-	return same;
 }
 
 void add_unique(std::vector<char32_t>* set, char32_t c)
@@ -124,22 +94,16 @@ MatchHighlighter::MatchHighlighter(const char* text, bool caseSensitive, bool es
 {
 	if (text == nullptr || text[0] == '\0')
 		return;
-	encoding = GrepCommand::SearchEncoding(encoding);
 	// Unescaped, the text is grep's own syntax, and the shell's before that.
 	if (!escapeText && !IsPlainWord(text))
 		return;
-	if (!survives_encoding(text, encoding))
-		return;
-	fLocale = grep_locale(encoding);
+	fLocale = grep_locale();
 	if (fLocale == locale_t(0))
 		return;
-	fExact = text;
+	// What grep looked for: the text as the files' encoding names its characters.
+	fExact = GrepCommand::SearchText(encoding, text);
 	fFolding = !caseSensitive;
-	if (strcmp(nl_langinfo_l(CODESET, fLocale), "UTF-8") == 0)
-		PrepareCharacters(text, caseSensitive);
-	else if (is_single_byte(fLocale))
-		PrepareBytes(text, caseSensitive);
-	// Other multibyte locales: grep read the UTF-8 lines in a way not followed here.
+	PrepareCharacters(fExact.c_str(), caseSensitive);
 }
 
 MatchHighlighter::~MatchHighlighter()
@@ -175,23 +139,7 @@ void MatchHighlighter::PrepareCharacters(const char* text, bool caseSensitive)
 		}
 		fCharacterSets.push_back(caseSensitive ? std::vector<char32_t>{c} : FoldedCounterparts(c));
 	}
-	fMode = Mode::Characters;
-}
-
-void MatchHighlighter::PrepareBytes(const char* text, bool caseSensitive)
-{
-	for (const char* c = text; *c != '\0'; c++) {
-		const int byte = static_cast<unsigned char>(*c);
-		std::vector<unsigned char> set{static_cast<unsigned char>(byte)};
-		if (!caseSensitive) {
-			for (int variant : {toupper_l(byte, fLocale), tolower_l(byte, fLocale)}) {
-				if (std::find(set.begin(), set.end(), variant) == set.end())
-					set.push_back(static_cast<unsigned char>(variant));
-			}
-		}
-		fByteSets.push_back(std::move(set));
-	}
-	fMode = Mode::Bytes;
+	fPrepared = true;
 }
 
 std::vector<char32_t> MatchHighlighter::FoldedCounterparts(char32_t c) const
@@ -213,14 +161,9 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::Find(const char* text, in
 {
 	if (text == nullptr || length <= 0)
 		return {};
-	switch (fMode) {
-	case Mode::Characters:
-		return FindCharacters(text, length);
-	case Mode::Bytes:
-		return FindBytes(text, length);
-	default:
+	if (!fPrepared)
 		return {};
-	}
+	return FindCharacters(text, length);
 }
 
 std::vector<std::pair<int32, int32>> MatchHighlighter::FindCharacters(const char* text,
@@ -269,34 +212,6 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::FindCharacters(const char
 			return {};
 		if (matched == patternLength) {
 			matches.emplace_back(offsets[start], offsets[start + patternLength]);
-			start += patternLength;
-		} else {
-			start++;
-		}
-	}
-	return matches;
-}
-
-std::vector<std::pair<int32, int32>> MatchHighlighter::FindBytes(const char* text,
-                                                                 int32 length) const
-{
-	std::vector<std::pair<int32, int32>> matches;
-	const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-	const int32 patternLength = int32(fByteSets.size());
-	int64 comparisons = 0;
-	for (int32 start = 0; start + patternLength <= length;) {
-		int32 matched = 0;
-		while (matched < patternLength) {
-			const std::vector<unsigned char>& set = fByteSets[size_t(matched)];
-			if (std::find(set.begin(), set.end(), bytes[start + matched]) == set.end())
-				break;
-			matched++;
-		}
-		comparisons += matched + 1;
-		if (comparisons > kComparisonBudget)
-			return {};
-		if (matched == patternLength) {
-			matches.emplace_back(start, start + patternLength);
 			start += patternLength;
 		} else {
 			start++;

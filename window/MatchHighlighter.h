@@ -1,13 +1,12 @@
 #pragma once
 
 // MatchHighlighter: finds where a search's text stands in the lines grep printed for it,
-// matching as grep did: the text as a literal, letters folded the way grep -i folds them in the
-// locale grep ran in (by character in a UTF-8 locale, by byte in a single-byte one), in the
-// lines as the window receives them (UTF-8, whatever the files' encoding). Where it cannot
-// match exactly as grep did -- grep syntax that is more than a plain word, a text that does not
-// survive the trip into the files' encoding, a locale it does not know -- it finds nothing, so
-// that nothing is ever highlighted that grep did not match. Made by the window's thread when a
-// search starts; used by that thread only.
+// matching as grep did: the text as a literal (as the files' encoding names its characters),
+// letters folded the way grep -i folds them in the UTF-8 locale grep ran in, character by
+// character, in the lines as the window receives them (UTF-8, whatever the files' encoding).
+// Where it cannot match exactly as grep did -- grep syntax that is more than a plain word -- it
+// finds nothing, so that nothing is ever highlighted that grep did not match. Made by the
+// window's thread when a search starts; used by that thread only.
 
 #include <clocale>
 #include <string>
@@ -19,14 +18,15 @@
 class MatchHighlighter {
 public:
 	// `text`: the search text in UTF-8, as typed. `escapeText` false means grep read it as its
-	// own syntax. `encoding`: the files' encoding (0 for UTF-8).
+	// own syntax. `encoding`: the files' encoding (0 for UTF-8). The locale grep runs in comes
+	// from the environment, as grep's does.
 	MatchHighlighter(const char* text, bool caseSensitive, bool escapeText, uint32 encoding);
 	~MatchHighlighter();
 	MatchHighlighter(const MatchHighlighter&) = delete;
 	MatchHighlighter& operator=(const MatchHighlighter&) = delete;
 
 	// False when nothing will ever be found (see above).
-	bool CanHighlight() const { return fMode != Mode::None; }
+	bool CanHighlight() const { return fPrepared; }
 
 	// The matches in a line's text (without its number), leftmost first and not overlapping,
 	// as byte ranges [start, end).
@@ -37,22 +37,16 @@ public:
 	static bool IsPlainWord(const char* text);
 
 private:
-	enum class Mode { None, Characters, Bytes };
-
 	void PrepareCharacters(const char* text, bool caseSensitive);
-	void PrepareBytes(const char* text, bool caseSensitive);
 	std::vector<std::pair<int32, int32>> FindCharacters(const char* text, int32 length) const;
-	std::vector<std::pair<int32, int32>> FindBytes(const char* text, int32 length) const;
 	// The characters that grep -i takes a character of the pattern to stand for.
 	std::vector<char32_t> FoldedCounterparts(char32_t c) const;
 
-	Mode fMode = Mode::None;
+	bool fPrepared = false;
 	locale_t fLocale = locale_t(0);
 	// The text as it must appear (a case-sensitive search, and the quick pre-check).
 	std::string fExact;
 	bool fFolding = false;
-	// Characters mode: for each character of the text, every character that matches it.
+	// For each character of the text, every character that matches it.
 	std::vector<std::vector<char32_t>> fCharacterSets;
-	// Bytes mode: for each byte of the text, every byte that matches it.
-	std::vector<std::vector<unsigned char>> fByteSets;
 };

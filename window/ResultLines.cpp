@@ -48,7 +48,10 @@ void ResultLines::Read(const std::vector<std::string>& texts)
 		piece.text = text;
 		piece.startsLine = lineEnded;
 		piece.textStart = lineEnded ? number_prefix(text) : 0;
-		if (piece.startsLine)
+		// A text that starts without a number is no line of the file ("Binary file
+		// matches"): it is neither counted nor searched.
+		piece.numbered = !lineEnded || piece.textStart > 0;
+		if (piece.startsLine && piece.numbered)
 			fLines++;
 		lineEnded = !text.empty() && text.back() == '\n';
 		fPieces.push_back(std::move(piece));
@@ -65,6 +68,10 @@ std::vector<TextRanges> ResultLines::Highlight(const MatchHighlighter& highlight
 		size_t last = first + 1;
 		while (last < fPieces.size() && !fPieces[last].startsLine)
 			last++;
+		if (!fPieces[first].numbered) {
+			first = last;
+			continue;
+		}
 		std::string line;
 		std::vector<size_t> lineOffsets; // where each piece's text begins in the line
 		for (size_t i = first; i < last; i++) {

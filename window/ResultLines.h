@@ -23,7 +23,7 @@ public:
 
 	int32 CountPieces() const { return int32(fPieces.size()); }
 	const std::string& PieceAt(int32 index) const { return fPieces[size_t(index)].text; }
-	// The lines grep printed: pieces that start one.
+	// The lines grep printed: pieces that start one with its number.
 	int32 CountLines() const { return fLines; }
 
 	// The matches in each piece, as byte ranges of that piece (the line number excluded).
@@ -33,7 +33,8 @@ private:
 	struct Piece {
 		std::string text;
 		bool startsLine = true;
-		int32 textStart = 0; // where the line's own text begins in the piece
+		bool numbered = true; // a line of the file (or a piece of one), not a remark
+		int32 textStart = 0;  // where the line's own text begins in the piece
 	};
 	void Read(const std::vector<std::string>& texts);
 

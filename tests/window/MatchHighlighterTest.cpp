@@ -1,5 +1,6 @@
 // Where the window highlights a search's matches: the table gives lines with the expected
-// matches between guillemets, for texts, cases, options, locales and the files' encodings.
+// matches between guillemets, for texts, cases, options, the user's locale and the files'
+// encodings.
 
 #include "window/MatchHighlighter.h"
 
@@ -87,10 +88,10 @@ TEST(MatchHighlighterTest, HighlightsWhatGrepMatchedForTextsCasesAndEncodings)
 	    {"s", false, true, kUTF8, "C.UTF-8", "«s»«S»«ſ» ß"},
 	    {"σ", false, true, kUTF8, "C.UTF-8", "«σ»«ς»«Σ»"},
 	    {"ａ", false, true, kUTF8, "C.UTF-8", "«ａ»«Ａ» a A"},
-	    // In the C locale grep matches bytes and folds ASCII letters only.
+	    // A user's locale that is not a UTF-8 one changes nothing: grep runs in C.UTF-8 then.
 	    {"hello", false, true, kUTF8, "C", "«HELLO» «hello»"},
-	    {"é", false, true, kUTF8, "C", "«é» É"},
-	    {"CAFÉ", false, true, kUTF8, "C", "café «CAFÉ» «cafÉ» CAFé"},
+	    {"é", false, true, kUTF8, "C", "«é» «É»"},
+	    {"CAFÉ", false, true, kUTF8, "POSIX", "«café» «CAFÉ» «cafÉ» «CAFé»"},
 	    // A line that is not valid UTF-8: the bad byte matches nothing, the rest as usual.
 	    {"abc", false, true, kUTF8, "C.UTF-8", "\xff«abc»\xc3«ABC»"},
 	    // Escaped, the text is a literal whatever grep would make of it.
@@ -113,8 +114,9 @@ TEST(MatchHighlighterTest, HighlightsWhatGrepMatchedForTextsCasesAndEncodings)
 	    {"needle", false, true, kJIS, "C", "針と«Needle»"},
 	    {"アイ", true, true, kShiftJIS, "C", "«アイ» ｱｲ «アイ»"},
 	    {"Ｎ", false, true, kEUC, "C", "«ｎ»«Ｎ» n"},
-	    // A text the files' encoding cannot hold was not what grep searched for.
-	    {"é", false, true, kShiftJIS, "C", "é"},
+	    // The text as the encoding names its characters: a wave dash typed is the full-width
+	    // tilde of a Shift-JIS file.
+	    {"a〜b", true, true, kShiftJIS, "C", "«a～b» a〜b"},
 	};
 	for (const auto& row : cases) {
 		SCOPED_TRACE(std::string(row.text) + " in \"" + row.marked + "\", encoding " +
@@ -147,13 +149,15 @@ TEST(MatchHighlighterTest, ReportPiecesAreMatchedAsWholeLinesWithoutTheirNumbers
 	// A line longer than the worker's read buffer arrives in pieces: only the first has a
 	// number, and a match may be split between two pieces.
 	const std::string head = "7:" + std::string(1019, 'x') + "1";
-	const std::vector<std::string> texts = {"12:a 12 b\n", head, "2 and 12\n", "3:no\n",
-	                                        "9:12:12\n"};
+	// A remark without a number is no line of the file.
+	const std::vector<std::string> texts = {"12:a 12 b\n", head,        "2 and 12\n",
+	                                        "3:no\n",      "9:12:12\n", "Binary file 12 matches\n"};
 	ResultLines lines(texts);
-	EXPECT_EQ(lines.CountPieces(), 5);
+	EXPECT_EQ(lines.CountPieces(), 6);
 	EXPECT_EQ(lines.CountLines(), 4);
 	std::vector<TextRanges> highlights = lines.Highlight(highlighter);
-	ASSERT_EQ(highlights.size(), 5u);
+	ASSERT_EQ(highlights.size(), 6u);
+	EXPECT_TRUE(highlights[5].IsEmpty());
 	using Ranges = std::vector<std::pair<int32, int32>>;
 	EXPECT_EQ(highlights[0].ToVector(), (Ranges{{5, 7}})) << "the line number is not matched";
 	EXPECT_EQ(highlights[1].ToVector(), (Ranges{{1021, 1022}}));

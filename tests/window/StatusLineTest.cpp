@@ -279,39 +279,66 @@ TEST_F(StatusLineTest, EmptySearchesSayTheyFoundNothingAndAnEmptyFieldClearsTheL
 
 TEST_F(StatusLineTest, HighlightedLinesAreExactlyTheLinesGrepPrinted)
 {
-	// One letter or word a line; grep -i in a UTF-8 locale decides which lines match each text.
-	const std::vector<std::string> letters = {
-	    "é",  "É", "e",      "ß", "ẞ", "S",      "s",       "ſ",    "µ",   "μ", "Μ",
-	    "k",  "K", "\u212a", "ı", "i", "I",      "İ",       "ǅ",    "Ǆ",   "ǆ", "ａ",
-	    "Ａ", "a", "σ",      "ς", "Σ", "straße", "STRASSE", "café", "CAFÉ"};
-	std::string file;
-	for (const std::string& letter : letters)
-		file += letter + "\n";
-	Write("letters.txt", file);
-	GrepWindow* window = Open(std::vector<std::string>{Tree()});
-	locked(window, [&] { window->WindowModel()->fCaseSensitive = false; });
-	for (const char* text :
-	     {"é", "ß", "ẞ", "s", "µ", "k", "\u212a", "i", "ı", "ǆ", "ａ", "ς", "straße", "Café"}) {
-		SCOPED_TRACE(text);
-		Search(window, text);
-		ASSERT_TRUE(WaitIdle(window));
-		std::set<int32> printed;
-		locked(window, [&] {
-			auto* list = dynamic_cast<GrepListView*>(window->FindView("SearchResults"));
-			for (int32 i = 0; i < list->FullListCountItems(); i++) {
-				auto* row = dynamic_cast<BStringItem*>(list->FullListItemAt(i));
-				if (row->OutlineLevel() == 0)
-					continue;
-				printed.insert(atoi(row->Text()));
-				EXPECT_FALSE(row->Highlights().IsEmpty()) << row->Text();
-			}
-		});
-		MatchHighlighter highlighter(text, false, true, 0);
-		std::set<int32> found;
-		for (size_t i = 0; i < letters.size(); i++) {
-			if (!highlighter.Find(letters[i].data(), int32(letters[i].size())).empty())
-				found.insert(int32(i + 1));
+	// One letter or word a line; grep -i decides which lines match each text.
+	const struct {
+		const char* name;
+		uint32 encoding;
+		std::string bytes;                // the file
+		std::vector<std::string> letters; // its lines as the window receives them
+		std::vector<const char*> texts;
+	} cases[] = {
+	    {"UTF-8",
+	     0,
+	     "",
+	     {"é",  "É", "e",      "ß", "ẞ", "S",      "s",       "ſ",    "µ",   "μ", "Μ",
+	      "k",  "K", "\u212a", "ı", "i", "I",      "İ",       "ǅ",    "Ǆ",   "ǆ", "ａ",
+	      "Ａ", "a", "σ",      "ς", "Σ", "straße", "STRASSE", "café", "CAFÉ"},
+	     {"é", "ß", "ẞ", "s", "µ", "k", "\u212a", "i", "ı", "ǆ", "ａ", "ς", "straße", "Café"}},
+	    {"Shift-JIS",
+	     11,
+	     "\x83\x41\n\x83\x61\n\xb1\n\x82\x81\n\x82\x60\na\n",
+	     {"ア", "ヂ", "ｱ", "ａ", "Ａ", "a"},
+	     {"ア", "ヂ", "ａ", "Ａ", "a"}},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.name);
+		std::string file = row.bytes;
+		if (file.empty()) {
+			for (const std::string& letter : row.letters)
+				file += letter + "\n";
 		}
-		EXPECT_EQ(found, printed);
+		Write(std::string(row.name) + "/letters.txt", file);
+		GrepWindow* window = Open(std::vector<std::string>{Tree() + "/" + row.name});
+		locked(window, [&] {
+			window->WindowModel()->fCaseSensitive = false;
+			window->WindowModel()->fTextOnly = false;
+			window->WindowModel()->fEncoding = row.encoding;
+		});
+		for (const char* text : row.texts) {
+			SCOPED_TRACE(text);
+			Search(window, text);
+			ASSERT_TRUE(WaitIdle(window));
+			std::set<int32> printed;
+			locked(window, [&] {
+				auto* list = dynamic_cast<GrepListView*>(window->FindView("SearchResults"));
+				for (int32 i = 0; i < list->FullListCountItems(); i++) {
+					auto* line = dynamic_cast<BStringItem*>(list->FullListItemAt(i));
+					if (line->OutlineLevel() == 0)
+						continue;
+					printed.insert(atoi(line->Text()));
+					EXPECT_FALSE(line->Highlights().IsEmpty()) << line->Text();
+				}
+			});
+			EXPECT_FALSE(printed.empty()) << "every text stands in the file";
+			MatchHighlighter highlighter(text, false, true, row.encoding);
+			std::set<int32> found;
+			for (size_t i = 0; i < row.letters.size(); i++) {
+				const std::string& letter = row.letters[i];
+				if (!highlighter.Find(letter.data(), int32(letter.size())).empty())
+					found.insert(int32(i + 1));
+			}
+			EXPECT_EQ(found, printed);
+		}
+		Close(window);
 	}
 }

@@ -114,10 +114,10 @@ struct ViewState {
 	uint32 flags = 0;
 	BFont font;
 	bool enabled = true;
-	BString label;      // controls, boxes
-	int32 value = 0;    // controls
-	BString text;       // text controls and text views
-	int32 maxBytes = 0; // text: 0 means no limit
+	BString label;       // controls, boxes
+	int32 value = 0;     // controls
+	BString text;        // text controls and text views
+	int32 maxBytes = 0;  // text: 0 means no limit
 	BString placeholder; // text controls: shown while the text is empty
 	bool editable = true;
 	bool stylable = false;

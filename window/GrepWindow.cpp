@@ -655,7 +655,7 @@ void GrepWindow::OnReportFileName(BMessage* message)
 	const char* fileName = nullptr;
 	if (message->FindString("filename", &fileName) == B_OK)
 		fSearch->SetText(fileName);
-	fStatusLine->FileSearched();
+	fStatusLine->FileInHand();
 }
 
 void GrepWindow::OnReportResult(BMessage* message)
@@ -690,6 +690,7 @@ void GrepWindow::OnReportError(BMessage* message)
 	const char* error = nullptr;
 	if (message->FindString("error", &error) != B_OK)
 		return;
+	fStatusLine->FileFailed();
 	fSearchResults->AddItem(new BStringItem(error));
 }
 

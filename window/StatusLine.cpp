@@ -22,6 +22,7 @@ void StatusLine::SearchStarted(uint32 pulse)
 	fStarted = system_time();
 	fRunning = true;
 	fChanged = false;
+	fInHand = false;
 	if (!fEnabled)
 		return;
 	fView->SetText((Figures(0, 0, 0) << " so far").String());
@@ -29,21 +30,38 @@ void StatusLine::SearchStarted(uint32 pulse)
 	fPulse = std::make_unique<BMessageRunner>(BMessenger(fView->Window()), message, kPulseInterval);
 }
 
-void StatusLine::FileSearched()
+void StatusLine::CountInHand()
+{
+	if (!fInHand)
+		return;
+	fInHand = false;
+	fFiles++;
+	fChanged = true;
+}
+
+void StatusLine::FileInHand()
 {
 	if (!fEnabled || !fRunning)
 		return;
-	fFiles++;
-	fChanged = true;
+	CountInHand();
+	fInHand = true;
 }
 
 void StatusLine::FileMatched(int32 lines)
 {
 	if (!fEnabled || !fRunning)
 		return;
+	CountInHand();
 	fMatching++;
 	fLines += lines;
 	fChanged = true;
+}
+
+void StatusLine::FileFailed()
+{
+	if (!fEnabled || !fRunning)
+		return;
+	CountInHand();
 }
 
 void StatusLine::Pulse()
@@ -58,6 +76,9 @@ void StatusLine::SearchEnded(bool cancelled)
 {
 	if (!fRunning)
 		return;
+	if (!cancelled)
+		CountInHand();
+	fInHand = false;
 	fRunning = false;
 	fPulse.reset();
 	if (!fEnabled)

@@ -28,8 +28,13 @@ public:
 	// A search starts: the counts begin at zero and the pulse (`pulse`, posted to the view's
 	// window) runs until the search ends.
 	void SearchStarted(uint32 pulse);
-	void FileSearched();
+	// The worker's reports: a file is in hand; it matched, with so many lines; it could not
+	// be searched. A file counts as searched once the worker is done with it: when the next
+	// one is in hand, a report for it came, or the search ended without a cancel (a cancel
+	// ends the grep in hand before it is through).
+	void FileInHand();
 	void FileMatched(int32 lines);
+	void FileFailed();
 	// Shows the figures if they changed since they were last shown.
 	void Pulse();
 	// The search ended; the final figures are shown and announced.
@@ -52,11 +57,15 @@ public:
 	static BString Grouped(int64 number);
 
 private:
+	void CountInHand();
+
 	BStringView* fView;
 	std::unique_ptr<BMessageRunner> fPulse;
 	bool fEnabled = true;
 	bool fRunning = false;
 	bool fChanged = false;
+	// A file is in hand that is not counted yet.
+	bool fInHand = false;
 	bigtime_t fStarted = 0;
 	int64 fFiles = 0;
 	int64 fMatching = 0;

@@ -201,7 +201,8 @@ TEST_F(StatusLineTest, RunningSearchShowsItsCountsAtMostFourTimesASecondAndAnnou
 	const bigtime_t started = system_time();
 	Search(window, "needle");
 
-	ASSERT_TRUE(WaitForStatus(window, "3 files searched, 2 matching, 3 lines so far"));
+	// The pipe is in hand, not searched yet.
+	ASSERT_TRUE(WaitForStatus(window, "2 files searched, 2 matching, 3 lines so far"));
 	EXPECT_EQ(Announced(window), "");
 	EXPECT_TRUE(fDisplay->ChangesOf(status, true).empty());
 	// Nothing changes while grep waits: the pulses show nothing new.

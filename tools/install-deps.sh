@@ -11,10 +11,11 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-dejavu-core
   dbus dbus-x11 python3 python3-dbus python3-gi
-  xdg-utils desktop-file-utils"
+  xdg-utils desktop-file-utils
+  libsystemd-dev"
 # Only the tests use these: a light window manager, so that screenshots under Xvfb show windows
-# framed and placed as on a desktop.
-TEST_PACKAGES="openbox"
+# framed and placed as on a desktop; a real file manager for showing results in it.
+TEST_PACKAGES="openbox thunar"
 if [ "${1:-}" != "--run" ]; then
 	PACKAGES="$PACKAGES $TEST_PACKAGES"
 fi

@@ -351,13 +351,24 @@ void BApplication::RunWithMainLoop(MainLoop* loop)
 
 void BApplication::Quit()
 {
-	if (fRegistration != nullptr && fRegistration->server != nullptr)
-		fRegistration->server->RefuseDeliveries();
+	RefuseDeliveries();
 	// The application object belongs to main, which deletes it after Run; a looper that never
 	// ran would delete itself here.
 	if (!fRan)
 		return;
 	BLooper::Quit();
+}
+
+void BApplication::RefuseDeliveries()
+{
+	if (fRegistration != nullptr && fRegistration->server != nullptr)
+		fRegistration->server->RefuseDeliveries();
+}
+
+void BApplication::AcceptDeliveries()
+{
+	if (fRegistration != nullptr && fRegistration->server != nullptr)
+		fRegistration->server->AcceptDeliveries();
 }
 
 bool BApplication::QuitRequested()

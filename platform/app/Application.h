@@ -62,6 +62,13 @@ public:
 	// During ArgvReceived: argument index (0 is the program) as typed; nullptr otherwise.
 	const char* TypedArgument(int32 index) const;
 
+	// Messages from other processes: refused from now on (a launcher then starts a new
+	// instance, a messenger's send fails), or taken again. When RefuseDeliveries returns, every
+	// delivery taken before is in the queue, so an application that quits on its own can
+	// handle those first and lose none. Quit refuses them too.
+	void RefuseDeliveries();
+	void AcceptDeliveries();
+
 	status_t GetAppInfo(app_info* info) const;
 	const char* Signature() const { return fSignature.String(); }
 

@@ -1,12 +1,15 @@
 #include "platform/app/IpcServer.h"
 
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/app/MessageDelivery.h"
 
 namespace {
 
@@ -43,8 +46,29 @@ void put_status(std::vector<char>* out, status_t status)
 struct IpcServer::Shared {
 	BMessenger target;
 	roster_record record;
-	std::atomic<bool> accepting{true};
+	// Held from the look at `accepting` until the message is queued, so that refusing waits
+	// for deliveries already taken.
+	std::mutex gate;
+	bool accepting = true;
 	std::atomic<int32> connections{0};
+
+	// Queues the message (with a waiting sender's reply channel, if any) unless refused.
+	status_t Post(const BMessage& message, std::shared_ptr<ReplyChannel> channel)
+	{
+		std::lock_guard<std::mutex> guard(gate);
+		if (!accepting)
+			return B_BAD_PORT_ID;
+		if (channel == nullptr)
+			return target.SendMessage(const_cast<BMessage*>(&message));
+		return MessageDelivery::PostToLocal(target, message,
+		                                    std::make_shared<LocalReplyTarget>(channel));
+	}
+
+	void SetAccepting(bool value)
+	{
+		std::lock_guard<std::mutex> guard(gate);
+		accepting = value;
+	}
 };
 
 IpcServer::IpcServer(BMessenger target, roster_record record) : fShared(std::make_shared<Shared>())
@@ -98,12 +122,17 @@ status_t IpcServer::Start()
 
 void IpcServer::RefuseDeliveries()
 {
-	fShared->accepting = false;
+	fShared->SetAccepting(false);
+}
+
+void IpcServer::AcceptDeliveries()
+{
+	fShared->SetAccepting(true);
 }
 
 void IpcServer::Stop()
 {
-	fShared->accepting = false;
+	fShared->SetAccepting(false);
 	if (fThread.joinable()) {
 		uint64 one = 1;
 		(void)!write(fWakeFd, &one, sizeof(one));
@@ -179,12 +208,10 @@ void IpcServer::AnswerRecord(const Shared& shared, IpcSocket* socket)
 		(void)socket->WriteFrame(answer, kAnswerTimeout);
 }
 
-void IpcServer::Deliver(const Shared& shared, IpcSocket* socket, ipc_frame* request)
+void IpcServer::Deliver(Shared& shared, IpcSocket* socket, ipc_frame* request)
 {
 	BMessage message;
 	status_t status = message.Unflatten(request->payload.data(), ssize_t(request->payload.size()));
-	if (status == B_OK && !shared.accepting)
-		status = B_BAD_PORT_ID;
 	if (status == B_OK) {
 		// A descriptor number is only trusted when it came with the frame itself.
 		(void)message.RemoveName(kOutputField);
@@ -196,24 +223,17 @@ void IpcServer::Deliver(const Shared& shared, IpcSocket* socket, ipc_frame* requ
 	ipc_frame answer;
 	answer.kind = IPC_ACK;
 	bool wantsReply = (request->flags & IPC_WANTS_REPLY) != 0;
-	if (status != B_OK || !wantsReply) {
-		if (status == B_OK)
-			status = shared.target.SendMessage(&message);
-		if (status != B_OK)
-			close_output(message);
-		put_status(&answer.payload, status);
-		(void)socket->WriteFrame(answer, kAnswerTimeout);
-		return;
-	}
-	put_status(&answer.payload, B_OK);
-	if (socket->WriteFrame(answer, kAnswerTimeout) != B_OK) {
+	auto channel = wantsReply ? std::make_shared<ReplyChannel>() : nullptr;
+	if (status == B_OK)
+		status = shared.Post(message, channel);
+	if (status != B_OK)
 		close_output(message);
+	put_status(&answer.payload, status);
+	if (socket->WriteFrame(answer, kAnswerTimeout) != B_OK || status != B_OK || !wantsReply)
 		return;
-	}
+
 	BMessage reply;
-	status = shared.target.SendMessage(&message, &reply);
-	if (status == B_BAD_PORT_ID)
-		close_output(message);
+	status = channel->Wait(&reply, B_INFINITE_TIMEOUT);
 	ipc_frame replyFrame;
 	replyFrame.kind = IPC_REPLY;
 	put_status(&replyFrame.payload, status);

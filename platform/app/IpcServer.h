@@ -36,8 +36,11 @@ public:
 	[[nodiscard]] status_t Listen(const std::string& path);
 	[[nodiscard]] status_t Start();
 	// Deliveries answer B_BAD_PORT_ID from now on (the application is quitting), so a launcher
-	// retries instead of handing its message to an application that will not read it.
+	// retries instead of handing its message to an application that will not read it. Returns
+	// once every delivery taken before is in the target's queue.
 	void RefuseDeliveries();
+	// Takes deliveries again.
+	void AcceptDeliveries();
 	// Stops accepting, removes the sockets and waits for the accepting thread.
 	void Stop();
 
@@ -46,7 +49,7 @@ private:
 	void AcceptLoop();
 	static void Serve(std::shared_ptr<Shared> shared, IpcSocket socket);
 	static void AnswerRecord(const Shared& shared, IpcSocket* socket);
-	static void Deliver(const Shared& shared, IpcSocket* socket, ipc_frame* request);
+	static void Deliver(Shared& shared, IpcSocket* socket, ipc_frame* request);
 
 	std::shared_ptr<Shared> fShared;
 	std::vector<int> fListeners;

@@ -1,0 +1,159 @@
+#include "tests/platform/tracker/TrackerTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/app/Roster.h"
+#include "platform/kernel/OS.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/storage/Path.h"
+
+namespace tracker_test {
+
+std::string plain_uri(const std::string& path)
+{
+	return "file://" + path;
+}
+
+TrackerEnvironment::TrackerEnvironment(const fs::path& root, bool withFileManager) : fRoot(root)
+{
+	for (const char* sub : {"home", "config", "run", "data/applications", "bus", "bin"})
+		fs::create_directories(fRoot / sub);
+	fs::permissions(fRoot / "run", fs::perms::owner_all);
+	setenv("HOME", (fRoot / "home").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (fRoot / "config").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (fRoot / "run").c_str(), 1);
+	setenv("XDG_DATA_HOME", (fRoot / "data").c_str(), 1);
+
+	std::ofstream(fRoot / "data" / "applications" / "tracker-stand-in.desktop")
+	    << "[Desktop Entry]\nType=Application\nName=Tracker stand-in\nExec=" << TRACKER_EXECUTABLE
+	    << "\nNoDisplay=true\nX-Rummixfinder-Signature=" << kTrackerSignature << "\n";
+
+	// An xdg-open that records each argument on a line of its own.
+	fs::path opener = fRoot / "bin" / "xdg-open";
+	std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >>\""
+	                      << (fRoot / "xdg-open-record").string() << "\"; done\n";
+	fs::permissions(opener, fs::perms::owner_all);
+	const char* path = getenv("PATH");
+	fOldPath = path != nullptr ? path : "/usr/bin:/bin";
+	setenv("PATH", ((fRoot / "bin").string() + ":" + fOldPath).c_str(), 1);
+
+	fBus = std::make_unique<PrivateBus>((fRoot / "bus").string());
+	EXPECT_FALSE(fBus->Address().empty()) << "no private bus";
+	setenv("DBUS_SESSION_BUS_ADDRESS", fBus->Address().c_str(), 1);
+	if (withFileManager) {
+		EXPECT_EQ(fFileManager.Start(fBus->Address()), B_OK);
+	}
+}
+
+TrackerEnvironment::~TrackerEnvironment()
+{
+	BMessenger tracker(kTrackerSignature);
+	if (tracker.IsValid())
+		(void)tracker.SendMessage(B_QUIT_REQUESTED);
+	EXPECT_TRUE(WaitGone(30000000)) << "the stand-in did not end";
+	fFileManager.Stop();
+	fBus.reset();
+	setenv("PATH", fOldPath.c_str(), 1);
+	unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+status_t TrackerEnvironment::OpenFolders(const std::vector<std::string>& folders)
+{
+	BMessage request(B_REFS_RECEIVED);
+	for (const std::string& folder : folders) {
+		entry_ref ref;
+		if (get_ref_for_path(folder.c_str(), &ref) != B_OK)
+			return B_ENTRY_NOT_FOUND;
+		request.AddRef("refs", &ref);
+	}
+	status_t status = be_roster->Launch(kTrackerSignature, &request, nullptr);
+	return status == B_ALREADY_RUNNING ? B_OK : status;
+}
+
+bool TrackerEnvironment::WaitRunning(bigtime_t timeout)
+{
+	bigtime_t end = system_time() + timeout;
+	while (system_time() < end) {
+		BMessenger tracker(kTrackerSignature);
+		BMessage ping('ping');
+		BMessage reply;
+		if (tracker.IsValid() && tracker.SendMessage(&ping, &reply, 5000000, 5000000) == B_OK)
+			return true;
+		snooze(20000);
+	}
+	return false;
+}
+
+bool TrackerEnvironment::WaitGone(bigtime_t timeout)
+{
+	bigtime_t end = system_time() + timeout;
+	while (be_roster->IsRunning(kTrackerSignature)) {
+		if (system_time() > end)
+			return false;
+		snooze(20000);
+	}
+	return true;
+}
+
+bool TrackerEnvironment::QueryFolder(int32 window, std::string* folder, status_t* status)
+{
+	BMessenger tracker(kTrackerSignature);
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Path");
+	request.AddSpecifier("Poses");
+	request.AddSpecifier("Window", window);
+	BMessage reply;
+	status_t sent = tracker.SendMessage(&request, &reply, 10000000, 10000000);
+	if (status != nullptr)
+		*status = sent;
+	entry_ref ref;
+	if (sent != B_OK || reply.FindRef("result", &ref) != B_OK)
+		return false;
+	BPath path(&ref);
+	if (path.Path() == nullptr)
+		return false;
+	*folder = path.Path();
+	return true;
+}
+
+status_t TrackerEnvironment::Select(int32 window, const std::vector<std::string>& files)
+{
+	BMessenger tracker(kTrackerSignature);
+	BMessage command(B_SET_PROPERTY);
+	for (const std::string& file : files) {
+		entry_ref ref;
+		if (get_ref_for_path(file.c_str(), &ref) != B_OK)
+			return B_ENTRY_NOT_FOUND;
+		command.AddRef("data", &ref);
+	}
+	command.AddSpecifier("Selection");
+	command.AddSpecifier("Poses");
+	command.AddSpecifier("Window", window);
+	BMessage reply;
+	status_t status = tracker.SendMessage(&command, &reply, 10000000, 10000000);
+	if (status != B_OK)
+		return status;
+	int32 error = B_ERROR;
+	(void)reply.FindInt32("error", &error);
+	return error;
+}
+
+std::vector<std::string> TrackerEnvironment::OpenedWithXdgOpen(size_t count)
+{
+	std::vector<std::string> lines;
+	bigtime_t end = system_time() + 30000000;
+	while (system_time() < end) {
+		lines.clear();
+		std::ifstream record(fRoot / "xdg-open-record");
+		std::string line;
+		while (std::getline(record, line))
+			lines.push_back(line);
+		if (lines.size() >= count)
+			break;
+		snooze(20000);
+	}
+	return lines;
+}
+
+} // namespace tracker_test

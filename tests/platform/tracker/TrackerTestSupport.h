@@ -1,0 +1,59 @@
+#pragma once
+
+// The file manager's stand-in under test: a private home and XDG folders, a bus of the test's
+// own with a recording FileManager1 service on it, an xdg-open that records what it is asked to
+// open, and the real stand-in executable, found by the roster through a desktop entry in the
+// private data folder. Used by the stand-in's tests and by the search window's action tests.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/Messenger.h"
+#include "tests/platform/tracker/FakeFileManager.h"
+#include "tests/platform/tracker/PrivateBus.h"
+
+namespace tracker_test {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTrackerSignature = "application/x-vnd.Be-TRAK";
+
+// The file URI the stand-in should hand over for a path of plain characters.
+std::string plain_uri(const std::string& path);
+
+// Sets up the folders, the bus and the recorder, and ends the stand-in afterwards. With
+// `withFileManager` false the bus has no FileManager1 service.
+class TrackerEnvironment {
+public:
+	TrackerEnvironment(const fs::path& root, bool withFileManager);
+	~TrackerEnvironment();
+
+	// Sends the open request as the search window does (launching the stand-in when needed).
+	status_t OpenFolders(const std::vector<std::string>& folders);
+	// Waits until the stand-in runs and takes messages.
+	bool WaitRunning(bigtime_t timeout = 30000000);
+	// Waits until no stand-in runs.
+	bool WaitGone(bigtime_t timeout);
+	// The folder query for window n: true and *folder when the reply names one.
+	bool QueryFolder(int32 window, std::string* folder, status_t* status = nullptr);
+	// The selection command for window n with these files in "data".
+	status_t Select(int32 window, const std::vector<std::string>& files);
+	// Everything the recording xdg-open was asked to open, one argument a line, once `count`
+	// lines are there (or after a bounded wait).
+	std::vector<std::string> OpenedWithXdgOpen(size_t count);
+
+	FakeFileManager& FileManager() { return fFileManager; }
+	const PrivateBus& Bus() const { return *fBus; }
+
+private:
+	fs::path fRoot;
+	std::unique_ptr<PrivateBus> fBus;
+	FakeFileManager fFileManager;
+	std::string fOldPath;
+};
+
+} // namespace tracker_test

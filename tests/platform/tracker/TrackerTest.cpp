@@ -54,27 +54,9 @@ protected:
 		return windows;
 	}
 
-	// Opens and selects a folder no other step uses, and waits for its call: the presenter
-	// works in order, so every call asked for before this one has come by then.
 	std::vector<file_manager_call> CallsSoFar()
 	{
-		std::string marker = File("marker/m");
-		EXPECT_EQ(fEnvironment->OpenFolders({fs::path(marker).parent_path().string()}), B_OK);
-		int32 number = int32(Windows().size());
-		EXPECT_EQ(fEnvironment->Select(number, {marker}), B_OK);
-		std::vector<file_manager_call> calls;
-		bigtime_t end = system_time() + 30000000;
-		file_manager_call last{"ShowItems", {plain_uri(marker)}};
-		while (system_time() < end) {
-			calls = fEnvironment->FileManager().Calls();
-			if (!calls.empty() && calls.back() == last) {
-				calls.pop_back();
-				return calls;
-			}
-			snooze(20000);
-		}
-		ADD_FAILURE() << "the marker's call did not come";
-		return calls;
+		return fEnvironment->CallsUpToNow((fRoot / "tree" / "marker").string());
 	}
 
 	fs::path fRoot;

@@ -139,6 +139,25 @@ status_t TrackerEnvironment::Select(int32 window, const std::vector<std::string>
 	return error;
 }
 
+std::vector<file_manager_call> TrackerEnvironment::CallsUpToNow(const std::string& marker)
+{
+	fs::create_directories(marker);
+	EXPECT_EQ(OpenFolders({marker}), B_OK);
+	file_manager_call last{"ShowFolders", {plain_uri(marker)}};
+	std::vector<file_manager_call> calls;
+	bigtime_t end = system_time() + 30000000;
+	while (system_time() < end) {
+		calls = fFileManager.Calls();
+		if (!calls.empty() && calls.back() == last) {
+			calls.pop_back();
+			return calls;
+		}
+		snooze(20000);
+	}
+	ADD_FAILURE() << "the marker folder was not shown";
+	return calls;
+}
+
 std::vector<std::string> TrackerEnvironment::OpenedWithXdgOpen(size_t count)
 {
 	std::vector<std::string> lines;

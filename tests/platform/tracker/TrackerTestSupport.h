@@ -46,6 +46,12 @@ public:
 	// lines are there (or after a bounded wait).
 	std::vector<std::string> OpenedWithXdgOpen(size_t count);
 
+	// Every call the file manager has had for what was asked before now. Opens the marker
+	// folder (which no other step may use) without a selection and waits for its ShowFolders:
+	// any folder opened before it would have been shown by itself before it, and the presenter
+	// works in order.
+	std::vector<file_manager_call> CallsUpToNow(const std::string& marker);
+
 	FakeFileManager& FileManager() { return fFileManager; }
 	const PrivateBus& Bus() const { return *fBus; }
 

@@ -26,4 +26,8 @@ public:
 	// gets a short reason when the outcome is not kShown.
 	virtual bus_outcome Call(const char* method, const std::vector<std::string>& uris,
 	                         std::string* detail) = 0;
+	// True when the file manager serving the bus now is known to show several files of one
+	// folder in one window with all of them selected. Most open a window, or select anew,
+	// for each file of a ShowItems call.
+	virtual bool SelectsManyInOneWindow() = 0;
 };

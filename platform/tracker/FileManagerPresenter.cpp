@@ -52,10 +52,15 @@ void FileManagerPresenter::MessageReceived(BMessage* message)
 	BString file;
 	for (int32 i = 0; message->FindString("file", i, &file) == B_OK; i++)
 		files.emplace_back(file.String());
-	if (files.empty())
+	if (files.empty()) {
 		Present("ShowFolders", folder.String(), {folder.String()});
-	else
-		Present("ShowItems", folder.String(), files);
+		return;
+	}
+	// A file manager that opens a window for each item would open a window per file: it
+	// gets the first file, and with it the folder, once.
+	if (files.size() > 1 && !fBus->SelectsManyInOneWindow())
+		files.resize(1);
+	Present("ShowItems", folder.String(), files);
 }
 
 void FileManagerPresenter::Present(const char* method, const std::string& folder,

@@ -4,8 +4,10 @@
 // manager. A looper with a thread of its own, because a D-Bus call may wait for the file
 // manager to start: the application's thread only posts here and never waits, so every request
 // to the stand-in is answered at once. Each folder is shown with ShowFolders, or with ShowItems
-// when files are to be selected in it; when the session bus or its FileManager1 service is
-// missing, the folder opens in the desktop's preferred application for folders (xdg-open).
+// when files are to be selected in it (all of them where the file manager selects them in one
+// window, else the first, since most file managers open a window for each item); when the
+// session bus or its FileManager1 service is missing, the folder opens in the desktop's
+// preferred application for folders (xdg-open).
 //
 // DO: post from any thread (ShowFolder, ShowItems); end it with Lock() and Quit(), which
 // shows what is queued first.

@@ -1,8 +1,11 @@
 #include "platform/tracker/SdBusFileManager.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +17,21 @@ bool is_no_answer(const sd_bus_error& error, int result)
 {
 	return result == -ETIMEDOUT || sd_bus_error_has_name(&error, SD_BUS_ERROR_NO_REPLY) ||
 	       sd_bus_error_has_name(&error, SD_BUS_ERROR_TIMEOUT);
+}
+
+// The file managers that show all items of a ShowItems call in one window, selected.
+constexpr const char* kSelectsManyInOneWindow[] = {"dolphin"};
+
+std::string program_name(pid_t pid)
+{
+	char path[PATH_MAX];
+	std::string link = "/proc/" + std::to_string(pid) + "/exe";
+	ssize_t length = readlink(link.c_str(), path, sizeof(path) - 1);
+	if (length <= 0)
+		return std::string();
+	path[length] = '\0';
+	const char* slash = strrchr(path, '/');
+	return slash != nullptr ? slash + 1 : path;
 }
 
 } // namespace
@@ -78,4 +96,22 @@ bus_outcome SdBusFileManager::Call(const char* method, const std::vector<std::st
 	sd_bus_message_unref(reply);
 	sd_bus_message_unref(call);
 	return outcome;
+}
+
+bool SdBusFileManager::SelectsManyInOneWindow()
+{
+	std::string detail;
+	if (!Connect(&detail))
+		return false;
+	sd_bus_creds* creds = nullptr;
+	pid_t pid = 0;
+	bool many = false;
+	if (sd_bus_get_name_creds(fBus, kService, SD_BUS_CREDS_PID, &creds) >= 0 &&
+	    sd_bus_creds_get_pid(creds, &pid) >= 0) {
+		std::string program = program_name(pid);
+		for (const char* known : kSelectsManyInOneWindow)
+			many = many || program == known;
+	}
+	sd_bus_creds_unref(creds);
+	return many;
 }

@@ -19,6 +19,9 @@ public:
 
 	bus_outcome Call(const char* method, const std::vector<std::string>& uris,
 	                 std::string* detail) override;
+	// Looks at the program that owns the service's name (none before it has been started on
+	// demand): Dolphin selects every item it is given in one window.
+	bool SelectsManyInOneWindow() override;
 
 private:
 	bool Connect(std::string* detail);

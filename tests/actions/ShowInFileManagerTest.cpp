@@ -37,13 +37,19 @@ protected:
 	void SetUp() override
 	{
 		WindowTest::SetUp();
-		fEnvironment = std::make_unique<tracker_test::TrackerEnvironment>(fRoot, true);
+		fEnvironment = std::make_unique<tracker_test::TrackerEnvironment>(fRoot, FileManagerName());
 	}
 
 	void TearDown() override
 	{
 		fEnvironment.reset();
 		WindowTest::TearDown();
+	}
+
+	// The program name of the recording file manager.
+	virtual const char* FileManagerName() const
+	{
+		return tracker_test::TrackerEnvironment::kAnyFileManager;
 	}
 
 	// A window listing these files, each with one line, lines shown.
@@ -64,9 +70,15 @@ protected:
 	std::unique_ptr<tracker_test::TrackerEnvironment> fEnvironment;
 };
 
+// Dolphin selects every item of a ShowItems call in one window, so it gets them all.
+class ShowInDolphinTest : public ShowInFileManagerTest {
+protected:
+	const char* FileManagerName() const override { return "dolphin"; }
+};
+
 } // namespace
 
-TEST_F(ShowInFileManagerTest, SelectedFilesWithOddNamesAreShownSelectedOnceForEachFolder)
+TEST_F(ShowInDolphinTest, SelectedFilesWithOddNamesAreShownSelectedOnceForEachFolder)
 {
 	const std::string odd = "odd %#? dir/";
 	std::vector<std::string> files = {
@@ -108,12 +120,12 @@ TEST_F(ShowInFileManagerTest, ALineRowShowsItsFileAndTheFolderIsShownOnceMore)
 	});
 	post(window, MSG_SELECT_IN_TRACKER);
 	file_manager_call first{"ShowItems", {Encoded("a/two.txt")}};
-	EXPECT_EQ(fEnvironment->FileManager().WaitForCalls(1), (std::vector<file_manager_call>{first}));
+	EXPECT_EQ(fEnvironment->WaitForCalls(1), (std::vector<file_manager_call>{first}));
 
-	// The same action again, with the stand-in still running: the folder shows again.
+	// The same action again, with the stand-in still running: the folder shows again, with one
+	// of its files, since this file manager would open a window for each.
 	post(window, MSG_SELECT_ALL);
 	post(window, MSG_SELECT_IN_TRACKER);
-	file_manager_call second{"ShowItems", {Encoded("a/one.txt"), Encoded("a/two.txt")}};
-	EXPECT_EQ(fEnvironment->FileManager().WaitForCalls(2),
-	          (std::vector<file_manager_call>{first, second}));
+	file_manager_call second{"ShowItems", {Encoded("a/one.txt")}};
+	EXPECT_EQ(fEnvironment->WaitForCalls(2), (std::vector<file_manager_call>{first, second}));
 }

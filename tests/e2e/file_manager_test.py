@@ -95,10 +95,11 @@ class FileManagerTest(unittest.TestCase):
     def view(self, verb, prop, name, *rest):
         return self.s.script(verb, prop, "of", "View", name, "of", "Window", "0", *rest)
 
-    def test_ctrl_k_opens_a_file_manager_window_on_the_folder_with_the_file(self):
-        found = self.s.write("project/src/main.c", "int needle;\n")
+    def test_ctrl_k_opens_a_file_manager_window_on_each_folder_with_its_files(self):
+        self.s.write("project/src/main.c", "int needle;\n")
+        self.s.write("project/src/util.c", "void needle(void);\n")
         self.s.write("project/src/other.c", "nothing\n")
-        folder = os.path.dirname(found)
+        self.s.write("project/docs/read me.txt", "Where is the needle?\n")
         self.s.start(self.s.tree())
         self.assertEqual(wait_until(lambda: self.s.window_count() == 1), True)
 
@@ -108,25 +109,32 @@ class FileManagerTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertTrue(wait_until(lambda: self.view("get", "Label", "Button")[1] == "Search",
                                    60), "the search did not end")
-        code, out = self.view("count", "Item", "SearchResults")
-        self.assertEqual((code, out), (0, "1"))
+        self.assertEqual(self.view("count", "Item", "SearchResults"), (0, "3"))
 
         title = "Rummixfinder: " + self.s.tree()
         ids = wait_until(lambda: self.x_windows("^%s$" % title), 10)
         self.assertTrue(ids, "no visible window titled %r" % title)
-        xdotool("windowmove", ids[0], "20", "20", "windowsize", ids[0], "560", "360", env=self.s.env)
+        xdotool("windowmove", ids[0], "20", "20", "windowsize", ids[0], "560", "360",
+                env=self.s.env)
         xdotool("windowfocus", "--sync", ids[0], env=self.s.env)
+        # Select All, then Show Files in Tracker.
         xdotool("key", "--clearmodifiers", "ctrl+a", env=self.s.env)
         xdotool("key", "--clearmodifiers", "ctrl+k", env=self.s.env)
 
-        # Thunar names its window after the folder it shows.
-        thunar = wait_until(lambda: self.x_windows("^src - Thunar$"), 60)
-        self.assertTrue(thunar, "no file manager window on %s" % folder)
-        xdotool("windowmove", thunar[0], "600", "120", "windowsize", thunar[0], "640", "420",
-                env=self.s.env)
-        # One window for the one folder, and no apology from the program.
-        self.assertEqual(len(self.x_windows("Thunar")), 1)
+        # Thunar names its windows after the folders they show: one for each folder, however
+        # many of its files were selected, and no apology from the program.
+        shown = wait_until(lambda: len(self.x_windows("^(src|docs) - Thunar$")) >= 2, 60)
+        self.assertTrue(shown, "the file manager did not show both folders: %r"
+                        % self.x_windows("Thunar"))
+        self.assertEqual(len(self.x_windows("^src - Thunar$")), 1)
+        self.assertEqual(len(self.x_windows("^docs - Thunar$")), 1)
+        self.assertEqual(len(self.x_windows("Thunar")), 2)
         self.assertEqual(self.s.window_count(), 1)
+
+        for window, top in zip([self.x_windows("^src - Thunar$")[0],
+                                self.x_windows("^docs - Thunar$")[0]], ["20", "420"]):
+            xdotool("windowmove", window, "620", top, "windowsize", window, "640", "360",
+                    env=self.s.env)
         # The picture only: give the file manager a moment to paint its icons.
         time.sleep(1)
         subprocess.run(["import", "-window", "root", SCREENSHOT], env=self.s.env, check=True,

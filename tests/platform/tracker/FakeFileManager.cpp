@@ -1,6 +1,7 @@
 #include "tests/platform/tracker/FakeFileManager.h"
 
-#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <systemd/sd-bus.h>
 
@@ -16,8 +17,9 @@ FakeFileManager::~FakeFileManager()
 	Stop();
 }
 
-status_t FakeFileManager::Start(const std::string& address)
+status_t FakeFileManager::Start(const std::string& address, const std::string& record)
 {
+	fRecord = record;
 	static const sd_bus_vtable vtable[] = {
 	    SD_BUS_VTABLE_START(0),
 	    SD_BUS_METHOD("ShowFolders", "ass", "", &FakeFileManager::OnCall,
@@ -42,6 +44,7 @@ status_t FakeFileManager::Start(const std::string& address)
 		Stop();
 		return B_ERROR;
 	}
+	std::ofstream(fRecord, std::ios::app).flush();
 	fStop = false;
 	fThread = std::thread([this] { Serve(); });
 	return B_OK;
@@ -89,26 +92,35 @@ int FakeFileManager::OnCall(sd_bus_message* message, void* data, sd_bus_error*)
 	result = sd_bus_message_read(message, "s", &startupId);
 	if (result < 0)
 		return result;
-	{
-		std::lock_guard<std::mutex> guard(self->fLock);
-		self->fCalls.push_back(call);
-	}
-	self->fArrived.notify_all();
+	// Answered after it is on record, so that a caller that has its answer finds it there.
+	std::string line = call.method;
+	for (const std::string& uri : call.uris)
+		line += "\t" + uri;
+	std::ofstream(self->fRecord, std::ios::app) << line << "\n";
 	return sd_bus_reply_method_return(message, "");
 }
 
-std::vector<file_manager_call> FakeFileManager::Calls()
+std::vector<file_manager_call> read_file_manager_calls(const std::string& record)
 {
-	std::lock_guard<std::mutex> guard(fLock);
-	return fCalls;
-}
-
-std::vector<file_manager_call> FakeFileManager::WaitForCalls(size_t count, bigtime_t timeout)
-{
-	std::unique_lock<std::mutex> guard(fLock);
-	fArrived.wait_for(guard, std::chrono::microseconds(timeout),
-	                  [&] { return fCalls.size() >= count; });
-	return fCalls;
+	std::ifstream in(record, std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::vector<file_manager_call> calls;
+	// Whole lines only: one may be on its way.
+	for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+	     start = end + 1) {
+		std::string line = text.substr(start, end - start);
+		file_manager_call call;
+		size_t tab = line.find('\t');
+		call.method = line.substr(0, tab);
+		while (tab != std::string::npos) {
+			size_t next = line.find('\t', tab + 1);
+			call.uris.push_back(
+			    line.substr(tab + 1, next == std::string::npos ? next : next - tab - 1));
+			tab = next;
+		}
+		calls.push_back(call);
+	}
+	return calls;
 }
 
 void PrintTo(const file_manager_call& call, std::ostream* out)

@@ -2,12 +2,11 @@
 
 // FakeFileManager: a FileManager1 service for the tests, on a bus of their own. It owns
 // org.freedesktop.FileManager1, answers ShowFolders and ShowItems at once and records each call
-// (method and URIs, in arrival order). Serves the bus in a thread of its own; the test thread
-// reads the record.
+// (method and URIs, in arrival order) in a file, one line each (see read_file_manager_calls).
+// Serves the bus in a thread of its own.
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +32,10 @@ public:
 	FakeFileManager& operator=(const FakeFileManager&) = delete;
 	~FakeFileManager();
 
-	// Connects to the bus at address and takes the name; B_OK once calls can arrive.
-	status_t Start(const std::string& address);
+	// Connects to the bus at address and takes the name; creates the record file once calls
+	// can arrive.
+	status_t Start(const std::string& address, const std::string& record);
 	void Stop();
-
-	std::vector<file_manager_call> Calls();
-	// Waits until at least count calls have come, up to timeout; returns the calls.
-	std::vector<file_manager_call> WaitForCalls(size_t count, bigtime_t timeout = 30000000);
 
 private:
 	static int OnCall(sd_bus_message* message, void* data, sd_bus_error* error);
@@ -49,10 +45,11 @@ private:
 	sd_bus_slot* fSlot = nullptr;
 	std::thread fThread;
 	std::atomic<bool> fStop{false};
-	std::mutex fLock;
-	std::condition_variable fArrived;
-	std::vector<file_manager_call> fCalls;
+	std::string fRecord;
 };
+
+// The calls recorded in the file so far.
+std::vector<file_manager_call> read_file_manager_calls(const std::string& record);
 
 // Prints a call in test failures.
 void PrintTo(const file_manager_call& call, std::ostream* out);

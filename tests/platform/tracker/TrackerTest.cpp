@@ -17,7 +17,7 @@ protected:
 	{
 		char pattern[] = "/tmp/tracker-test-XXXXXX";
 		fRoot = mkdtemp(pattern);
-		fEnvironment = std::make_unique<TrackerEnvironment>(fRoot, WithFileManager());
+		fEnvironment = std::make_unique<TrackerEnvironment>(fRoot, FileManagerName());
 	}
 
 	void TearDown() override
@@ -27,7 +27,8 @@ protected:
 		fs::remove_all(fRoot, ignored);
 	}
 
-	virtual bool WithFileManager() const { return true; }
+	// The program name of the recording file manager; none for a bus without one.
+	virtual const char* FileManagerName() const { return TrackerEnvironment::kAnyFileManager; }
 
 	std::string Folder(const std::string& relative)
 	{
@@ -61,6 +62,12 @@ protected:
 
 	fs::path fRoot;
 	std::unique_ptr<TrackerEnvironment> fEnvironment;
+};
+
+// Dolphin selects every item of a ShowItems call in one window, so it gets them all.
+class TrackerWithDolphinTest : public TrackerTest {
+protected:
+	const char* FileManagerName() const override { return "dolphin"; }
 };
 
 } // namespace
@@ -99,8 +106,9 @@ TEST_F(TrackerTest, SixRepeatedRequestsMakeOneWindowShownOnceWithItsFilesSelecte
 	EXPECT_EQ(fEnvironment->Select(2, {y}), B_OK);
 	// A second selection of the same request shows nothing more.
 	EXPECT_EQ(fEnvironment->Select(1, {x}), B_OK);
+	// A file manager that opens a window for each item gets one item of each folder.
 	EXPECT_EQ(CallsSoFar(), (std::vector<file_manager_call>{
-	                            {"ShowItems", {plain_uri(x), plain_uri(z)}},
+	                            {"ShowItems", {plain_uri(x)}},
 	                            {"ShowItems", {plain_uri(y)}},
 	                        }));
 }
@@ -112,7 +120,7 @@ TEST_F(TrackerTest, AFolderWithoutASelectionIsShownByItselfAfterThreeSecondsAndO
 	ASSERT_EQ(fEnvironment->OpenFolders({a}), B_OK);
 	bigtime_t asked = system_time();
 	ASSERT_TRUE(fEnvironment->WaitRunning());
-	std::vector<file_manager_call> calls = fEnvironment->FileManager().WaitForCalls(1);
+	std::vector<file_manager_call> calls = fEnvironment->WaitForCalls(1);
 	bigtime_t shown = system_time();
 	EXPECT_EQ(calls, (std::vector<file_manager_call>{{"ShowFolders", {plain_uri(a)}}}));
 	// The stand-in takes the request after it was sent, so its wait ends later still.
@@ -132,7 +140,7 @@ TEST_F(TrackerTest, AFolderWithoutASelectionIsShownByItselfAfterThreeSecondsAndO
 	                        }));
 }
 
-TEST_F(TrackerTest, FilesAtAnyDepthAreSelectedInTheWindowOfTheirNearestFolder)
+TEST_F(TrackerWithDolphinTest, FilesAtAnyDepthAreSelectedInTheWindowOfTheirNearestFolder)
 {
 	// The search window sends a folder's window every selected file within it, at any depth.
 	std::string a = Folder("a"), sub = Folder("a/sub");
@@ -148,7 +156,7 @@ TEST_F(TrackerTest, FilesAtAnyDepthAreSelectedInTheWindowOfTheirNearestFolder)
 	                        }));
 }
 
-TEST_F(TrackerTest, OddFileNamesReachTheFileManagerAsPercentEncodedBytes)
+TEST_F(TrackerWithDolphinTest, OddFileNamesReachTheFileManagerAsPercentEncodedBytes)
 {
 	std::string folder = Folder("odd %#? dir");
 	std::vector<std::string> names = {"-dash", "it's \"q\" $HOME", "new\nline", "\xFF\xFE raw",
@@ -189,7 +197,7 @@ namespace {
 
 class TrackerWithoutFileManagerTest : public TrackerTest {
 protected:
-	bool WithFileManager() const override { return false; }
+	const char* FileManagerName() const override { return nullptr; }
 };
 
 } // namespace

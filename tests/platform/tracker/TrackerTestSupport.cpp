@@ -1,12 +1,17 @@
 #include "tests/platform/tracker/TrackerTestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "platform/app/Roster.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
+
+extern char** environ;
 
 namespace tracker_test {
 
@@ -15,7 +20,8 @@ std::string plain_uri(const std::string& path)
 	return "file://" + path;
 }
 
-TrackerEnvironment::TrackerEnvironment(const fs::path& root, bool withFileManager) : fRoot(root)
+TrackerEnvironment::TrackerEnvironment(const fs::path& root, const char* fileManager)
+    : fRoot(root), fRecord((root / "file-manager-record").string())
 {
 	for (const char* sub : {"home", "config", "run", "data/applications", "bus", "bin"})
 		fs::create_directories(fRoot / sub);
@@ -41,9 +47,40 @@ TrackerEnvironment::TrackerEnvironment(const fs::path& root, bool withFileManage
 	fBus = std::make_unique<PrivateBus>((fRoot / "bus").string());
 	EXPECT_FALSE(fBus->Address().empty()) << "no private bus";
 	setenv("DBUS_SESSION_BUS_ADDRESS", fBus->Address().c_str(), 1);
-	if (withFileManager) {
-		EXPECT_EQ(fFileManager.Start(fBus->Address()), B_OK);
+	if (fileManager != nullptr)
+		StartFileManager(fileManager);
+}
+
+void TrackerEnvironment::StartFileManager(const char* name)
+{
+	fs::path program = fRoot / "bin" / name;
+	fs::copy_file(FAKE_FILE_MANAGER, program);
+	std::string address = fBus->Address();
+	const char* argv[] = {program.c_str(), address.c_str(), fRecord.c_str(), nullptr};
+	if (posix_spawn(&fFileManager, program.c_str(), nullptr, nullptr,
+	                const_cast<char* const*>(argv), environ) != 0) {
+		fFileManager = -1;
+		ADD_FAILURE() << "cannot start the recording file manager";
+		return;
 	}
+	bigtime_t end = system_time() + 30000000;
+	while (!fs::exists(fRecord) && system_time() < end)
+		snooze(10000);
+	EXPECT_TRUE(fs::exists(fRecord)) << "the recording file manager did not take its name";
+}
+
+std::vector<file_manager_call> TrackerEnvironment::Calls()
+{
+	return read_file_manager_calls(fRecord);
+}
+
+std::vector<file_manager_call> TrackerEnvironment::WaitForCalls(size_t count)
+{
+	std::vector<file_manager_call> calls;
+	bigtime_t end = system_time() + 30000000;
+	while ((calls = Calls()).size() < count && system_time() < end)
+		snooze(20000);
+	return calls;
 }
 
 TrackerEnvironment::~TrackerEnvironment()
@@ -52,7 +89,12 @@ TrackerEnvironment::~TrackerEnvironment()
 	if (tracker.IsValid())
 		(void)tracker.SendMessage(B_QUIT_REQUESTED);
 	EXPECT_TRUE(WaitGone(30000000)) << "the stand-in did not end";
-	fFileManager.Stop();
+	if (fFileManager > 0) {
+		kill(fFileManager, SIGTERM);
+		int status = 0;
+		while (waitpid(fFileManager, &status, 0) < 0 && errno == EINTR) {
+		}
+	}
 	fBus.reset();
 	setenv("PATH", fOldPath.c_str(), 1);
 	unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -147,7 +189,7 @@ std::vector<file_manager_call> TrackerEnvironment::CallsUpToNow(const std::strin
 	std::vector<file_manager_call> calls;
 	bigtime_t end = system_time() + 30000000;
 	while (system_time() < end) {
-		calls = fFileManager.Calls();
+		calls = Calls();
 		if (!calls.empty() && calls.back() == last) {
 			calls.pop_back();
 			return calls;

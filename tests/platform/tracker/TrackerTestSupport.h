@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Messenger.h"
+#include "platform/kernel/OS.h"
 #include "tests/platform/tracker/FakeFileManager.h"
 #include "tests/platform/tracker/PrivateBus.h"
 
@@ -25,11 +26,14 @@ constexpr const char* kTrackerSignature = "application/x-vnd.Be-TRAK";
 // The file URI the stand-in should hand over for a path of plain characters.
 std::string plain_uri(const std::string& path);
 
-// Sets up the folders, the bus and the recorder, and ends the stand-in afterwards. With
-// `withFileManager` false the bus has no FileManager1 service.
+// Sets up the folders, the bus and the recorder, and ends the stand-in afterwards. The
+// recording FileManager1 service runs as a program named fileManager (so that the stand-in
+// sees that name); with none the bus has no FileManager1 service.
 class TrackerEnvironment {
 public:
-	TrackerEnvironment(const fs::path& root, bool withFileManager);
+	static constexpr const char* kAnyFileManager = "recording-file-manager";
+
+	TrackerEnvironment(const fs::path& root, const char* fileManager = kAnyFileManager);
 	~TrackerEnvironment();
 
 	// Sends the open request as the search window does (launching the stand-in when needed).
@@ -52,13 +56,18 @@ public:
 	// works in order.
 	std::vector<file_manager_call> CallsUpToNow(const std::string& marker);
 
-	FakeFileManager& FileManager() { return fFileManager; }
-	const PrivateBus& Bus() const { return *fBus; }
+	// The file manager's calls so far; or once there are count of them (or after a bounded
+	// wait).
+	std::vector<file_manager_call> Calls();
+	std::vector<file_manager_call> WaitForCalls(size_t count);
 
 private:
+	void StartFileManager(const char* name);
+
 	fs::path fRoot;
 	std::unique_ptr<PrivateBus> fBus;
-	FakeFileManager fFileManager;
+	pid_t fFileManager = -1;
+	std::string fRecord;
 	std::string fOldPath;
 };
 

@@ -16,7 +16,6 @@ import e2e_test
 from e2e_test import Session, wait_until, xdotool
 
 TRACKER_SIGNATURE = "application/x-vnd.Be-TRAK"
-TRACKER = None
 SCREENSHOT = None
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -41,12 +40,7 @@ class FileManagerTest(unittest.TestCase):
         self.s = Session("xcb")
         self.bus = None
         self.start_bus()
-        # The roster finds the stand-in by its signature in a desktop entry.
-        applications = os.path.join(self.s.root, "data", "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "tracker-stand-in.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Tracker stand-in\nExec=%s\n"
-                    "NoDisplay=true\nX-Rummixfinder-Signature=%s\n" % (TRACKER, TRACKER_SIGNATURE))
+        # The program finds the stand-in built beside it; nothing is installed for the test.
 
     def start_bus(self):
         """A session bus of the test's own, from which the file manager is started on demand
@@ -142,16 +136,14 @@ class FileManagerTest(unittest.TestCase):
 
 
 def main():
-    global TRACKER, SCREENSHOT
+    global SCREENSHOT
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--client", required=True)
-    parser.add_argument("--tracker", required=True)
     parser.add_argument("--screenshot", required=True)
     args, rest = parser.parse_known_args()
     e2e_test.PROGRAM = os.path.abspath(args.program)
     e2e_test.CLIENT = os.path.abspath(args.client)
-    TRACKER = os.path.abspath(args.tracker)
     SCREENSHOT = os.path.abspath(args.screenshot)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

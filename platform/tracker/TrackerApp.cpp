@@ -214,7 +214,7 @@ void TrackerApp::OnSetSelection(BMessage* message, int32 number)
 
 	// A folder already on the desktop for this request is not shown a second time.
 	std::string folder = window->path;
-	if (!fWindows.TakePending(number))
+	if (!fWindows.TakeForSelection(number))
 		return;
 	std::vector<std::string> selected = fWindows.FilesToSelect(number, files);
 	if (selected.empty())

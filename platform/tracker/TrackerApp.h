@@ -6,8 +6,9 @@
 // the folder in "result", none past the last window) and the selection command (B_SET_PROPERTY
 // of "Selection" of "Poses" of "Window" n, the files in "data"), and shows each folder once on
 // the desktop through the FileManagerPresenter: with its files selected when a selection comes
-// within 3 s of the request, else by itself. It quits after 30 s without a request; a request
-// that reaches it while it quits is still answered, and then it stays.
+// within 3 s of the request that opened its window, else by itself; once more with the files
+// of each later selection after a further request for it. It quits after 30 s without a request; a
+// request that reaches it while it quits is still answered, and then it stays.
 //
 // Everything runs in the application's thread (the main thread); nothing here waits for the
 // desktop.

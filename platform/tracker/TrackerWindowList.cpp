@@ -15,20 +15,19 @@ std::string parent_of(const std::string& path)
 
 int32 TrackerWindowList::Open(const entry_ref& folder, const std::string& path, bigtime_t now)
 {
-	int32 number = NumberOf(path);
-	if (number == 0) {
-		tracker_window window;
-		window.folder = folder;
-		window.path = path;
-		fWindows.push_back(window);
-		number = int32(fWindows.size());
+	if (int32 number = NumberOf(path)) {
+		tracker_window& window = fWindows[size_t(number - 1)];
+		if (!window.pending)
+			window.askedAgain = true;
+		return number;
 	}
-	tracker_window& window = fWindows[size_t(number - 1)];
-	if (!window.pending) {
-		window.pending = true;
-		window.pendingSince = now;
-	}
-	return number;
+	tracker_window window;
+	window.folder = folder;
+	window.path = path;
+	window.pending = true;
+	window.pendingSince = now;
+	fWindows.push_back(window);
+	return CountWindows();
 }
 
 const tracker_window* TrackerWindowList::WindowAt(int32 number) const
@@ -38,14 +37,15 @@ const tracker_window* TrackerWindowList::WindowAt(int32 number) const
 	return &fWindows[size_t(number - 1)];
 }
 
-bool TrackerWindowList::TakePending(int32 number)
+bool TrackerWindowList::TakeForSelection(int32 number)
 {
 	if (number < 1 || number > CountWindows())
 		return false;
 	tracker_window& window = fWindows[size_t(number - 1)];
-	bool wasPending = window.pending;
+	bool show = window.pending || window.askedAgain;
 	window.pending = false;
-	return wasPending;
+	window.askedAgain = false;
+	return show;
 }
 
 std::vector<int32> TrackerWindowList::TakeOverdue(bigtime_t now, bigtime_t delay)

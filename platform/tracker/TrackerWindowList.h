@@ -2,9 +2,11 @@
 
 // TrackerWindowList: the file-manager stand-in's windows. Each distinct folder it is asked to
 // open becomes one window, numbered from 1 in the order first asked; asking again adds none.
-// A window is "pending" from the request that opens it until it has been shown on the desktop,
-// so that each request shows its folder once: by a selection (the files selected) or, when
-// none comes in time, by itself. Plain state, owned by the application and used in its thread.
+// A new window waits for a selection for a while and is then shown by itself; a window asked
+// for again is shown by its next selection only. So each folder appears on the desktop once for
+// each request, either with its files selected or by itself, never both: a repeated request
+// that arrives late (a launcher's that waited for the stand-in to start) starts no wait of its
+// own. Plain state, owned by the application and used in its thread.
 
 #include <string>
 #include <vector>
@@ -15,23 +17,26 @@
 struct tracker_window {
 	entry_ref folder;
 	std::string path;
-	// When the request that made it pending arrived.
-	bigtime_t pendingSince = 0;
+	// Opened and not yet shown: shown by a selection, or by itself once it has waited.
 	bool pending = false;
+	bigtime_t pendingSince = 0;
+	// Asked for again since it was shown: shown by the next selection.
+	bool askedAgain = false;
 };
 
 class TrackerWindowList {
 public:
-	// Opens a window on the folder (path is its path string), or makes the window already there
-	// pending again when it has been shown; a pending window keeps its time. Returns its number.
+	// Opens a window on the folder (path is its path string), pending from now; a window there
+	// already that has been shown is marked as asked for again. Returns its number.
 	int32 Open(const entry_ref& folder, const std::string& path, bigtime_t now);
 
 	int32 CountWindows() const { return int32(fWindows.size()); }
 	// Window number n (from 1), or nullptr.
 	const tracker_window* WindowAt(int32 number) const;
 
-	// Marks window n as shown; true when it was pending, i.e. when it is to be shown now.
-	bool TakePending(int32 number);
+	// For a selection: marks window n as shown; true when it was pending or asked for again,
+	// i.e. when it is to be shown now.
+	bool TakeForSelection(int32 number);
 	// The numbers of the pending windows that have waited `delay` or longer, marked as shown.
 	std::vector<int32> TakeOverdue(bigtime_t now, bigtime_t delay);
 

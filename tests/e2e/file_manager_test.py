@@ -110,9 +110,12 @@ class FileManagerTest(unittest.TestCase):
         self.assertTrue(ids, "no visible window titled %r" % title)
         xdotool("windowmove", ids[0], "20", "20", "windowsize", ids[0], "560", "360",
                 env=self.s.env)
+        # Select All from the Actions menu (the search field, which has the focus, keeps Ctrl+A
+        # for its own text), then Command+K: Show Files in Tracker.
+        code, out = self.s.script("execute", "MenuItem", "Select All", "of", "Menu", "Actions",
+                                  "of", "MenuBar", "of", "Window", "0")
+        self.assertEqual(code, 0, out)
         xdotool("windowfocus", "--sync", ids[0], env=self.s.env)
-        # Select All, then Show Files in Tracker.
-        xdotool("key", "--clearmodifiers", "ctrl+a", env=self.s.env)
         xdotool("key", "--clearmodifiers", "ctrl+k", env=self.s.env)
 
         # Thunar names its windows after the folders they show: one for each folder, however

@@ -100,6 +100,7 @@ TEST_F(TrackerTest, SixRepeatedRequestsMakeOneWindowShownOnceWithItsFilesSelecte
 	for (int i = 0; i < 6; i++)
 		ASSERT_EQ(fEnvironment->OpenFolders({a, b}), B_OK);
 	ASSERT_TRUE(fEnvironment->WaitRunning());
+	ASSERT_TRUE(fEnvironment->WaitLaunchersDone());
 	EXPECT_EQ(Windows(), (std::vector<std::string>{a, b}));
 
 	EXPECT_EQ(fEnvironment->Select(1, {x, z}), B_OK);

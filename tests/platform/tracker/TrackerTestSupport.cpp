@@ -109,8 +109,42 @@ status_t TrackerEnvironment::OpenFolders(const std::vector<std::string>& folders
 			return B_ENTRY_NOT_FOUND;
 		request.AddRef("refs", &ref);
 	}
-	status_t status = be_roster->Launch(kTrackerSignature, &request, nullptr);
+	team_id team = -1;
+	status_t status = be_roster->Launch(kTrackerSignature, &request, &team);
+	if (status == B_OK)
+		fLaunched.push_back(team);
 	return status == B_ALREADY_RUNNING ? B_OK : status;
+}
+
+namespace {
+
+// Gone, or a zombie nobody has reaped yet.
+bool process_ended(pid_t pid)
+{
+	if (kill(pid, 0) != 0 && errno == ESRCH)
+		return true;
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string pidField, name, state;
+	stat >> pidField >> name >> state;
+	return !stat || state == "Z";
+}
+
+} // namespace
+
+bool TrackerEnvironment::WaitLaunchersDone(bigtime_t timeout)
+{
+	bigtime_t end = system_time() + timeout;
+	for (;;) {
+		team_id running = be_roster->TeamFor(kTrackerSignature);
+		bool done = true;
+		for (team_id team : fLaunched)
+			done = done && (team == running || process_ended(team));
+		if (done)
+			return true;
+		if (system_time() > end)
+			return false;
+		snooze(20000);
+	}
 }
 
 bool TrackerEnvironment::WaitRunning(bigtime_t timeout)

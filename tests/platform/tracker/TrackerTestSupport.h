@@ -40,6 +40,9 @@ public:
 	status_t OpenFolders(const std::vector<std::string>& folders);
 	// Waits until the stand-in runs and takes messages.
 	bool WaitRunning(bigtime_t timeout = 30000000);
+	// Waits until every further stand-in that an open request started has handed its request
+	// to the running one and ended, so that every request sent so far has arrived.
+	bool WaitLaunchersDone(bigtime_t timeout = 30000000);
 	// Waits until no stand-in runs.
 	bool WaitGone(bigtime_t timeout);
 	// The folder query for window n: true and *folder when the reply names one.
@@ -67,6 +70,7 @@ private:
 	fs::path fRoot;
 	std::unique_ptr<PrivateBus> fBus;
 	pid_t fFileManager = -1;
+	std::vector<team_id> fLaunched;
 	std::string fRecord;
 	std::string fOldPath;
 };

@@ -61,18 +61,22 @@ TEST(TrackerWindowListTest, EachRequestShowsAFolderOnceBySelectionOrWhenItsWaitI
 	// Asking again while it waits keeps its time.
 	windows.Open(folder_ref("a"), "/t/a", 2000);
 
-	EXPECT_TRUE(windows.TakePending(2));
-	EXPECT_FALSE(windows.TakePending(2));
+	EXPECT_TRUE(windows.TakeForSelection(2));
+	EXPECT_FALSE(windows.TakeForSelection(2));
 	EXPECT_EQ(windows.TakeOverdue(2999, 3000), std::vector<int32>{});
 	EXPECT_EQ(windows.TakeOverdue(3000, 3000), std::vector<int32>{1});
 	EXPECT_EQ(windows.TakeOverdue(9000, 3000), std::vector<int32>{});
-	EXPECT_FALSE(windows.TakePending(1));
-	EXPECT_FALSE(windows.TakePending(7));
+	EXPECT_FALSE(windows.TakeForSelection(1));
+	EXPECT_FALSE(windows.TakeForSelection(7));
 
-	// A new request for a folder that was shown shows it again, timed from then.
+	// A further request for a folder that was shown shows it with the next selection, and
+	// never by itself: a late copy of a request already served must not show it twice.
 	windows.Open(folder_ref("a"), "/t/a", 10000);
-	EXPECT_EQ(windows.TakeOverdue(12999, 3000), std::vector<int32>{});
-	EXPECT_TRUE(windows.TakePending(1));
+	windows.Open(folder_ref("b"), "/t/b", 10000);
+	EXPECT_EQ(windows.TakeOverdue(60000, 3000), std::vector<int32>{});
+	EXPECT_TRUE(windows.TakeForSelection(1));
+	EXPECT_FALSE(windows.TakeForSelection(1));
+	EXPECT_TRUE(windows.TakeForSelection(2));
 }
 
 TEST(TrackerWindowListTest, AFileIsSelectedInTheWindowOfTheNearestFolderAboveIt)

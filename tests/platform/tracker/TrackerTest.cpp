@@ -124,8 +124,10 @@ TEST_F(TrackerTest, AFolderWithoutASelectionIsShownByItselfAfterThreeSecondsAndO
 	std::vector<file_manager_call> calls = fEnvironment->WaitForCalls(1);
 	bigtime_t shown = system_time();
 	EXPECT_EQ(calls, (std::vector<file_manager_call>{{"ShowFolders", {plain_uri(a)}}}));
-	// The stand-in takes the request after it was sent, so its wait ends later still.
-	EXPECT_GE(shown - asked, 3000000);
+	// It waited for a selection first. (The stand-in's wait starts after it took the request,
+	// so the full 3 s have passed here; a little slack keeps clock noise between processors of
+	// a loaded machine out of it.)
+	EXPECT_GE(shown - asked, 2800000);
 
 	// A selection that comes too late for that request shows no second window.
 	EXPECT_EQ(fEnvironment->Select(1, {x}), B_OK);

@@ -54,6 +54,16 @@ bool has_plugin(const std::string& platform)
 	return false;
 }
 
+// The connection of the last successful X check, held until Release.
+xcb_connection_t* sHeldConnection = nullptr;
+
+void release_held_connection()
+{
+	if (sHeldConnection != nullptr)
+		xcb_disconnect(sHeldConnection);
+	sHeldConnection = nullptr;
+}
+
 bool can_open_x11(const std::string& display, std::string* reason)
 {
 	if (display.empty()) {
@@ -63,11 +73,15 @@ bool can_open_x11(const std::string& display, std::string* reason)
 	int screen = 0;
 	xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
 	const bool failed = connection == nullptr || xcb_connection_has_error(connection) != 0;
-	if (connection != nullptr)
-		xcb_disconnect(connection);
-	if (failed)
+	if (failed) {
+		if (connection != nullptr)
+			xcb_disconnect(connection);
 		*reason = "the X display \"" + display + "\" cannot be opened";
-	return !failed;
+		return false;
+	}
+	release_held_connection();
+	sHeldConnection = connection;
+	return true;
 }
 
 bool can_open_wayland(std::string* reason)
@@ -116,6 +130,11 @@ bool can_start(const std::string& platform, std::string* reason)
 }
 
 } // namespace
+
+void DisplayProbe::Release()
+{
+	release_held_connection();
+}
 
 status_t DisplayProbe::CheckPlatforms(const std::string& platforms, std::string* reason)
 {

@@ -16,6 +16,12 @@ public:
 	// the platforms named can be started. B_OK, or an error with a one-line reason in *reason.
 	[[nodiscard]] static status_t Prepare(std::string* reason);
 
+	// Closes the X connection that a successful check keeps open. An X server whose last
+	// client leaves resets itself, and a client that connects during the reset fails (Qt then
+	// aborts): so the probe's connection stays until the toolkit has made its own. Harmless
+	// when none is held.
+	static void Release();
+
 	// The check alone, for a given platform list ("xcb", "wayland;xcb", "offscreen"...), with
 	// the display names taken from the environment.
 	[[nodiscard]] static status_t CheckPlatforms(const std::string& platforms, std::string* reason);

@@ -40,6 +40,7 @@ status_t start_display_server()
 		return B_OK;
 	std::string reason;
 	if (DisplayProbe::Prepare(&reason) != B_OK) {
+		DisplayProbe::Release();
 		fprintf(stderr, "Rummixfinder: cannot open a display: %s.\n", reason.c_str());
 		return B_NO_INIT;
 	}
@@ -50,6 +51,8 @@ status_t start_display_server()
 	QCoreApplication::setApplicationName(QStringLiteral("Rummixfinder"));
 	QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvane.Rummixfinder"));
 	server->application = std::make_unique<QApplication>(server->argc, server->argv);
+	// Qt has its own connection now; the probe's may go without the server resetting.
+	DisplayProbe::Release();
 	// The application decides when to end, not the last window.
 	QApplication::setQuitOnLastWindowClosed(false);
 	QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quorvane.Rummixfinder")));

@@ -400,6 +400,24 @@ class XDisplayTest(ProgramTest):
         # Command+W is "Close" in the File menu: the window's own quit request.
         self.press(ids[index], "ctrl+w")
 
+    def test_starts_on_a_busy_display_that_has_no_other_client(self):
+        # An X server whose last client leaves resets itself, and refuses whoever connects
+        # meanwhile; on a busy machine the reset lasts long enough for a program that checked
+        # the display and then opened it to be refused. The server here shares its processor
+        # with a busy loop, and twenty starts make that moment all but certain to come.
+        cpu = max(os.sched_getaffinity(0))
+        os.sched_setaffinity(self.s.xserver.pid, {cpu})
+        busy = subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+        try:
+            for attempt in range(20):
+                ended = subprocess.run([PROGRAM, self.s.tree("missing")], capture_output=True,
+                                       text=True, env=self.s.env, timeout=30)
+                self.assertEqual(ended.returncode, 0, "start %d: %s" % (attempt, ended.stderr))
+        finally:
+            busy.kill()
+            busy.wait()
+
     def test_closing_the_last_window_ends_the_process_soon(self):
         process = self.s.start()
         self.assertWindows(1)

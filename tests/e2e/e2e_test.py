@@ -57,16 +57,17 @@ class Session:
         else:
             self.start_xserver()
 
-    def start_xserver(self):
+    def start_xserver(self, reset=False):
         """An X server of this session's own, so that tests running side by side never see,
         focus or type into each other's windows. -noreset: by default the server resets when its
         last client leaves (the program's display probe, xdotool), and a connection made
-        during the reset fails."""
+        during the reset fails. reset=True keeps the default, as a bare X server of a user's
+        has it."""
         read, write = os.pipe()
         self.xserver = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+             "tcp"] + ([] if reset else ["-noreset"]), pass_fds=(write,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:
@@ -404,13 +405,16 @@ class XDisplayTest(ProgramTest):
         # An X server whose last client leaves resets itself, and refuses whoever connects
         # meanwhile; on a busy machine the reset lasts long enough for a program that checked
         # the display and then opened it to be refused. The server here shares its processor
-        # with a busy loop, and twenty starts make that moment all but certain to come.
+        # with a busy loop, and thirty starts make that moment all but certain to come.
+        self.s.xserver.terminate()
+        self.s.xserver.wait(10)
+        self.s.start_xserver(reset=True)
         cpu = max(os.sched_getaffinity(0))
         os.sched_setaffinity(self.s.xserver.pid, {cpu})
         busy = subprocess.Popen([sys.executable, "-c", "while True: pass"],
                                 preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
         try:
-            for attempt in range(20):
+            for attempt in range(30):
                 ended = subprocess.run([PROGRAM, self.s.tree("missing")], capture_output=True,
                                        text=True, env=self.s.env, timeout=30)
                 self.assertEqual(ended.returncode, 0, "start %d: %s" % (attempt, ended.stderr))

@@ -109,10 +109,13 @@ TEST_F(QuitSignalWatcherTest, EachSignalAsksTheApplicationToQuit)
 		EXPECT_EQ(sEarlierHandlerCalls, 0) << "the earlier handler is not called as well";
 	}
 
-	// A burst of signals: the process lives on, and the requests reach the application.
-	for (int i = 0; i < 200; i++)
+	// A burst of signals: the process lives on, and each one's request reaches the
+	// application (a raised signal is handled before raise returns, so none merge).
+	const int32 kBurst = 200;
+	for (int i = 0; i < kBurst; i++)
 		ASSERT_EQ(raise(SIGINT), 0);
-	EXPECT_TRUE(wait_for([&] { return fLooper->fRequests >= expected + 1; }));
+	expected += kBurst;
+	EXPECT_TRUE(wait_for([&] { return fLooper->fRequests == expected; }));
 
 	watcher.Stop();
 	int32 requests = fLooper->fRequests;

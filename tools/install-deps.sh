@@ -14,8 +14,9 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   xdg-utils desktop-file-utils
   libsystemd-dev"
 # Only the tests use these: a light window manager, so that screenshots under Xvfb show windows
-# framed and placed as on a desktop; a real file manager for showing results in it.
-TEST_PACKAGES="openbox thunar"
+# framed and placed as on a desktop; a real file manager for showing results in it; the
+# accessibility bus and Debian's Python binding of it, to read the window as a screen reader does.
+TEST_PACKAGES="openbox thunar at-spi2-core python3-pyatspi gir1.2-atspi-2.0"
 if [ "${1:-}" != "--run" ]; then
 	PACKAGES="$PACKAGES $TEST_PACKAGES"
 fi

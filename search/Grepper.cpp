@@ -40,6 +40,26 @@ bool is_grep_special(char c)
 	return c != '\0' && strchr(".,[]*-:^", c) != nullptr;
 }
 
+// A folder or file that cannot be opened for lack of descriptors or memory is not one the
+// user chose to leave out, unlike one that cannot be read: its skipping must show.
+bool is_resource_error(status_t status)
+{
+	return status == B_FROM_POSIX_ERROR(EMFILE) || status == B_FROM_POSIX_ERROR(ENFILE) ||
+	       status == B_NO_MEMORY;
+}
+
+std::string resource_error_text(const char* path, const char* what, status_t status)
+{
+	std::string text = path != nullptr ? path : "";
+	text += ": There was a problem opening the ";
+	text += what;
+	text += " (";
+	const char* reason = strerrordesc_np(B_TO_POSIX_ERROR(status));
+	text += reason != nullptr ? reason : "unknown error";
+	text += ").";
+	return text;
+}
+
 } // namespace
 
 // One file of the run, from the moment the walk delivers it until it has been reported.
@@ -51,6 +71,9 @@ struct Grepper::Job {
 	size_t slot = 0;
 	// Whether its grep was started.
 	bool started = false;
+	// Set instead of all else for a folder or file that the walk could not open: the error
+	// row that stands in its place.
+	std::string walkError;
 };
 
 namespace {
@@ -78,6 +101,12 @@ Grepper::Grepper(const char* pattern, Model* model)
 	// A reader that fails to open yields no entries; in selection mode it is never read.
 	BDirectory* dir = new BDirectory(&fModel->fDirectory);
 	(void)dir->Rewind(); // fails only for a reader that did not open
+	entry_ref unused;
+	bool folderMode = fModel->fSelectedFiles.FindRef("refs", 0, &unused) != B_OK;
+	if (folderMode && is_resource_error(dir->InitCheck())) {
+		BPath folder(&fModel->fDirectory);
+		fWalkError = resource_error_text(folder.Path(), "folder", dir->InitCheck());
+	}
 	fDirectories.AddItem(dir);
 	fCurrentDir = dir;
 }
@@ -150,9 +179,15 @@ status_t Grepper::GrepperThread()
 	const GrepCommand command(fPattern, fModel->fCaseSensitive, fModel->fTextOnly,
 	                          fModel->fEncoding);
 	BLooper* target = fModel->fTarget;
+	std::string walkError;
 	for (;;) {
-		while (!fMustCancel && jobs.size() < fCommands.size() && GetNextName(path)) {
+		while (!fMustCancel && jobs.size() < fCommands.size() && GetNextName(path, &walkError)) {
 			Job job;
+			if (!walkError.empty()) {
+				job.walkError = walkError;
+				jobs.push_back(std::move(job));
+				continue;
+			}
 			job.path = path;
 			std::vector<char> escaped(2 * job.path.size() + 1);
 			memcpy(escaped.data(), path, job.path.size() + 1);
@@ -167,6 +202,15 @@ status_t Grepper::GrepperThread()
 			break;
 
 		Job& job = jobs.front();
+		if (!job.walkError.empty()) {
+			// A folder the walk could not open, in its place among the files.
+			message.MakeEmpty();
+			message.what = MSG_REPORT_ERROR;
+			message.AddString("error", job.walkError.c_str());
+			target->PostMessage(&message);
+			jobs.erase(jobs.begin());
+			continue;
+		}
 		message.MakeEmpty();
 		message.what = MSG_REPORT_FILE_NAME;
 		message.AddString("filename", job.path.c_str());
@@ -311,8 +355,11 @@ bool is_special_file(const BEntry& entry, const struct stat& st)
 
 } // namespace
 
-bool Grepper::GetNextName(char* path)
+bool Grepper::GetNextName(char* path, std::string* walkError)
 {
+	walkError->clear();
+	if (TakeWalkError(walkError))
+		return true;
 	BEntry entry;
 	for (;;) {
 		int32 refsTaken = fCurrentRef;
@@ -326,6 +373,8 @@ bool Grepper::GetNextName(char* path)
 			continue;
 		if (S_ISDIR(st.st_mode)) {
 			ExamineSubdir(entry);
+			if (TakeWalkError(walkError))
+				return true;
 			continue;
 		}
 		// grep would wait for ever on a pipe or device met in a folder, and with it the
@@ -335,7 +384,18 @@ bool Grepper::GetNextName(char* path)
 			continue;
 		if (ExamineFile(entry, path))
 			return true;
+		if (TakeWalkError(walkError))
+			return true;
 	}
+}
+
+bool Grepper::TakeWalkError(std::string* walkError)
+{
+	if (fWalkError.empty())
+		return false;
+	walkError->swap(fWalkError);
+	fWalkError.clear();
+	return true;
 }
 
 bool Grepper::GetNextEntry(BEntry& entry)
@@ -388,6 +448,8 @@ void Grepper::ExamineSubdir(BEntry& entry)
 	// A link that leads back into a folder being read would be walked without end, and the
 	// folder of the temporary files holds the output of this and other searches.
 	if (dir->InitCheck() != B_OK || IsOnStack(dir) || IsTemporaryHolder(dir)) {
+		if (is_resource_error(dir->InitCheck()))
+			fWalkError = resource_error_text(entry.PathString(), "folder", dir->InitCheck());
 		delete dir;
 		return;
 	}
@@ -429,8 +491,12 @@ bool Grepper::ExamineFile(BEntry& entry, char* path)
 	BNode node(&entry);
 	BNodeInfo info(&node);
 	char type[B_MIME_TYPE_LENGTH];
-	if (info.GetType(type) != B_OK)
+	status_t status = info.GetType(type);
+	if (status != B_OK) {
+		if (is_resource_error(status))
+			fWalkError = resource_error_text(path, "file", status);
 		return false;
+	}
 	BMimeType mimeType(type);
 	BMimeType supertype;
 	if (mimeType.GetSupertype(&supertype) != B_OK || supertype.Type() == nullptr)

@@ -66,7 +66,10 @@ private:
 	// between double quotes. `path` must have room for twice its length plus the terminator.
 	void EscapeSpecialChars(char* path);
 
-	bool GetNextName(char* path);
+	// The next file's path, or (with *walkError set and `path` left alone) a folder or file
+	// that the walk could not open for lack of descriptors or memory, to be shown as an error.
+	bool GetNextName(char* path, std::string* walkError);
+	bool TakeWalkError(std::string* walkError);
 	bool GetNextEntry(BEntry& entry);
 	bool GetTopEntry(BEntry& entry);
 	bool GetSubEntry(BEntry& entry);
@@ -91,4 +94,7 @@ private:
 	std::vector<std::string> fEscapedTempPaths;
 	// Whether the thread still has to be waited for; touched by the window's thread only.
 	bool fMustWait;
+	// A failure of the walk that GetNextName has still to hand out; worker thread only (the
+	// constructor may set it before the thread starts).
+	std::string fWalkError;
 };

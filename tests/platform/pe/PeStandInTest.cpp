@@ -166,6 +166,21 @@ TEST_F(PeStandInTest, FileAndLineRowsOpenInTheDefaultEditorOfOneRunningStandIn)
 	EXPECT_EQ(be_roster->TeamFor(&fPe), team);
 }
 
+TEST_F(PeStandInTest, AnIdleStandInQuitsAndTheNextRequestStartsAnotherOne)
+{
+	AddProgram("gedit");
+	InstallEntry("gedit.desktop", "gedit %U");
+	SetDefault("config/mimeapps.list", "gedit.desktop");
+	std::string file = MakeFile("idle.txt");
+	EXPECT_EQ(OpenAndRecord(file, 1), (std::vector<std::string>{"gedit", "+1", file}));
+	team_id first = be_roster->TeamFor(&fPe);
+	ASSERT_GE(first, 0);
+	// Half a minute without a request, and some slack for a loaded machine.
+	EXPECT_TRUE(wait_until([&] { return !be_roster->IsRunning(&fPe); }, 90000000));
+	EXPECT_EQ(OpenAndRecord(file, 2), (std::vector<std::string>{"gedit", "+2", file}));
+	EXPECT_NE(be_roster->TeamFor(&fPe), first);
+}
+
 TEST_F(PeStandInTest, EachKnownEditorGetsTheLineItsOwnWay)
 {
 	struct Row {

@@ -1,7 +1,9 @@
 #include "app/GrepApp.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "model/MessageCodes.h"
 #include "platform/app/MessageRunner.h"
 #include "platform/storage/Entry.h"
@@ -30,9 +32,17 @@ void GrepApp::ArgvReceived(int32 argc, char** argv)
 {
 	fArgvSeen = true;
 
+	// The "--" that ends the options names no path; every other argument is one.
+	std::vector<const char*> typedArguments;
+	for (int32 i = 0; i < argc; i++)
+		typedArguments.push_back(TypedArgument(i) != nullptr ? TypedArgument(i) : argv[i]);
+	const int endOfOptions = CommandLine::EndOfOptions(argc, typedArguments.data());
+
 	BMessage message(B_REFS_RECEIVED);
 	int32 refCount = 0;
 	for (int32 i = 1; i < argc; i++) {
+		if (i == endOfOptions)
+			continue;
 		BEntry entry(argv[i], false);
 		entry_ref ref;
 		if (entry.Exists() && entry.GetRef(&ref) == B_OK) {

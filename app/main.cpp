@@ -6,12 +6,18 @@
 
 #include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/GrepApp.h"
 #include "app/QuitSignalWatcher.h"
 #include "platform/server/DisplayServer.h"
 
-int main()
+int main(int argc, char** argv)
 {
+	// --help and --version print and end here, before a display or a running instance is
+	// looked for.
+	if (CommandLine::PrintIfAsked(argc, argv))
+		return 0;
+
 	GrepApp* app = new GrepApp();
 	if (start_display_server() != B_OK) {
 		delete app;

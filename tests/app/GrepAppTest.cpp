@@ -161,6 +161,25 @@ TEST_F(GrepAppTest, AFurtherLaunchReportsMissingPathsAsTheyWereTyped)
 	EXPECT_EQ(fApp->TypedArgument(1), nullptr) << "only while the arguments are handled";
 }
 
+TEST_F(GrepAppTest, TheFirstDoubleDashEndsTheOptionsAndEveryArgumentAfterItIsAPath)
+{
+	// Typed in the tree folder, as a further launch delivers them: a file named like an option,
+	// a second "--" that names a path like any other.
+	const std::string help = Write("--help");
+	BMessage launch(B_ARGV_RECEIVED);
+	for (const char* argument : {"prog", "--", "--help", "--"})
+		launch.AddString("argv", argument);
+	launch.AddInt32("argc", 4);
+	launch.AddString("cwd", (fRoot / "tree").c_str());
+
+	testing::internal::CaptureStdout();
+	fApp->DispatchMessage(&launch, fApp);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "prog: File not found: --\n");
+	GrepWindow* window = OnlyWindow();
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(selected_paths(window), std::vector<std::string>{help});
+}
+
 TEST_F(GrepAppTest, OnlyMissingArgumentsQuitWithoutAWindow)
 {
 	std::vector<std::string> args = {"prog", "/nonexistent/one", "/nonexistent/two"};

@@ -277,6 +277,39 @@ class FurtherLaunchTest(ProgramTest):
         self.assertWindows(2)
 
 
+class CommandLineTest(FurtherLaunchTest):
+    def test_help_and_version_print_and_end_without_a_display(self):
+        helped = self.launch("--help", env=self.no_display())
+        self.assertEqual(helped.returncode, 0, helped.stderr)
+        self.assertTrue(helped.stdout.startswith("Usage: rummixfinder [--help | --version] [--]"),
+                        helped.stdout)
+        self.assertIn("  --version  show the version and exit\n", helped.stdout)
+        self.assertEqual(helped.stderr, "")
+        versioned = self.launch("some/path", "--version", env=self.no_display())
+        self.assertEqual(versioned.returncode, 0, versioned.stderr)
+        self.assertEqual(versioned.stdout, "Rummixfinder 5.1.0\n")
+        # Neither started an instance: the next start is the first.
+        self.assertEqual(self.s.window_count(), None)
+
+    def test_after_a_double_dash_a_name_like_an_option_is_a_path(self):
+        for name in ("--help", "--version", "--"):
+            os.makedirs(self.s.tree(name))
+        self.s.start("--", "--help")
+        self.assertWindows(1)
+        self.assertEqual(self.s.titles(), ["Rummixfinder: " + self.s.tree("--help")])
+        # A further launch hands its paths over the same way; only the first "--" is special.
+        launched = self.launch("--", "--version", env=self.no_display())
+        self.assertEqual(launched.returncode, 0, launched.stderr)
+        self.assertWindows(2)
+        launched = self.launch("--", "--", env=self.no_display())
+        self.assertEqual(launched.returncode, 0, launched.stderr)
+        self.assertEqual(launched.stdout, "")
+        self.assertWindows(3)
+        self.assertEqual(sorted(self.s.titles()),
+                         sorted("Rummixfinder: " + self.s.tree(name)
+                                for name in ("--help", "--version", "--")))
+
+
 class SignalTest(ProgramTest):
     """The signals a session sends on logout, Ctrl+C and a closed terminal end the program as
     its Quit does."""

@@ -353,7 +353,7 @@ class ContextMenuTest(unittest.TestCase):
             run([self.command], env=self.env)
             self.assertEqual(self.actions(), [("1-1", "exo-open --working-directory %f"),
                                               ("org.quorvane.Rummixfinder.search",
-                                               "rummixfinder %F")])
+                                               "rummixfinder -- %F")])
             self.assertTrue(os.access(self.script, os.X_OK))
             self.assertEqual(os.listdir(os.path.dirname(self.script)),
                              [os.path.basename(self.script)])

@@ -16,7 +16,9 @@ constexpr uint32 kButtonPressed = four_char_code("_aBP");
 
 constexpr float kMargin = 10.0f;
 constexpr float kIconSpace = 50.0f;
+// The text is as wide as its widest line, wrapped at the widest width.
 constexpr float kTextWidth = 280.0f;
+constexpr float kWidestTextWidth = 440.0f;
 constexpr float kButtonSpacing = 10.0f;
 constexpr float kUsualButtonWidth = 75.0f;
 constexpr float kIconSize = 32.0f;
@@ -141,19 +143,20 @@ void BAlert::LayoutAlert()
 
 	const bool hasIcon = fAlertType != B_EMPTY_ALERT;
 	float textLeft = kMargin + (hasIcon ? kIconSpace : 0);
-	// The text is wrapped at the alert's text width and takes the height the display lays it
-	// out in, so that it shows whole without a scroll bar and without space to spare.
-	fTextView->ResizeTo(kTextWidth, fTextView->Frame().Height());
+	// The text takes the size the display lays it out in, so that it shows whole without a
+	// scroll bar and without space to spare.
+	fTextView->ResizeTo(kWidestTextWidth, fTextView->Frame().Height());
 	float textWidth = 0;
 	float textHeight = 0;
 	fTextView->GetPreferredSize(&textWidth, &textHeight);
+	textWidth = std::clamp(textWidth, kTextWidth, kWidestTextWidth);
 	if (hasIcon)
 		textHeight = std::max(textHeight, kIconSize - 1);
 
 	float buttonsWidth = 0;
 	for (int32 i = 0; i < fButtonCount; i++)
 		buttonsWidth += buttonWidths[i] + (i > 0 ? kButtonSpacing : 0);
-	float width = std::max(textLeft + kTextWidth + kMargin, buttonsWidth + 2 * kMargin);
+	float width = std::max(textLeft + textWidth + kMargin, buttonsWidth + 2 * kMargin);
 	float height = kMargin + textHeight + kMargin + buttonHeight + kMargin;
 
 	ResizeTo(width, height);

@@ -1,0 +1,114 @@
+#!/bin/sh
+# Starts rummixfinder on an X display of its own with a window manager (openbox), as on a
+# desktop, opens the About box from the keyboard (Alt+F, then A) and a warning alert (Trim to
+# Selection with nothing selected, Ctrl+T), and saves a screenshot of each, with its frame,
+# plus one of the whole screen with the alert. Fails when a dialog does not appear or does
+# not close with Enter.
+#   tests/e2e/dialogs_screenshot.sh PROGRAM OUTPUT-FOLDER
+set -eu
+program="$(realpath "$1")"
+out="$2"
+mkdir -p "$out"
+out="$(realpath "$out")"
+
+for tool in Xvfb openbox xdotool import; do
+	if ! command -v "$tool" >/dev/null 2>&1; then
+		echo "$tool is missing (tools/install-deps.sh installs it)" >&2
+		exit 77
+	fi
+done
+
+root="$(mktemp -d)"
+pid=""
+wm=""
+xvfb=""
+cleanup() {
+	# The program first (it saves its settings on the way out), then the desktop.
+	if [ -n "$pid" ]; then
+		kill "$pid" 2>/dev/null || true
+		wait "$pid" 2>/dev/null || true
+	fi
+	[ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+	[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+	rm -rf "$root"
+}
+trap cleanup EXIT
+
+exec 3>"$root/display"
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 1 100); do
+	[ -s "$root/display" ] && break
+	sleep 0.1
+done
+[ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(head -n 1 "$root/display")"
+export DISPLAY
+
+mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/notes"
+chmod 700 "$root/run"
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+	XDG_DATA_HOME="$root/data" QT_QPA_PLATFORM=xcb
+openbox >"$root/openbox.log" 2>&1 &
+wm=$!
+# The window manager owns the screen once it has set its check window.
+for _ in $(seq 1 100); do
+	xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+	sleep 0.1
+done
+
+printf 'Find the needle in the haystack\n' >"$root/tree/notes/todo.txt"
+"$program" "$root/tree" >"$root/program.log" 2>&1 &
+pid=$!
+
+# The active window once it is one other than $1 (the window manager focuses new windows).
+wait_for_new_active() {
+	for _ in $(seq 1 100); do
+		active="$(xdotool getactivewindow 2>/dev/null || true)"
+		if [ -n "$active" ] && [ "$active" != "$1" ]; then
+			echo "$active"
+			return 0
+		fi
+		sleep 0.1
+	done
+	return 1
+}
+
+wait_gone() {
+	for _ in $(seq 1 100); do
+		xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+		sleep 0.1
+	done
+	return 1
+}
+
+window=""
+for _ in $(seq 1 100); do
+	window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
+	[ -n "$window" ] && break
+	sleep 0.1
+done
+[ -n "$window" ] || { echo "no window appeared" >&2; cat "$root/program.log" >&2; exit 1; }
+xdotool windowactivate --sync "$window"
+
+# The About box, through the menus' access keys.
+# The menu opens while Qt handles Alt+F, so the A that follows goes to it.
+xdotool key alt+f
+xdotool key a
+about="$(wait_for_new_active "$window")" || { echo "the About box did not appear" >&2; exit 1; }
+sleep 0.5 # let it paint
+import -frame -window "$about" "$out/about.png"
+xdotool key Return
+wait_gone "$about" || { echo "the About box did not close" >&2; exit 1; }
+
+# A warning: Trim to Selection with nothing selected.
+xdotool windowactivate --sync "$window"
+xdotool key ctrl+t
+alert="$(wait_for_new_active "$window")" || { echo "the alert did not appear" >&2; exit 1; }
+sleep 0.5 # let it paint
+import -frame -window "$alert" "$out/alert.png"
+import -window root "$out/screen-with-alert.png"
+xdotool key Return
+wait_gone "$alert" || { echo "the alert did not close" >&2; exit 1; }
+echo "saved $out/about.png $out/alert.png $out/screen-with-alert.png"

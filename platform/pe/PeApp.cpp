@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/app/MessageQueue.h"
 #include "platform/app/MessageRunner.h"
 #include "platform/app/RosterLauncher.h"
 #include "platform/interface/Alert.h"
@@ -105,6 +106,12 @@ void PeApp::ShowFailure(const std::string& text)
 
 void PeApp::CheckIdle()
 {
-	if (CountWindows() == 0 && system_time() - fLastRequest > kIdleQuit)
-		PostMessage(B_QUIT_REQUESTED);
+	if (CountWindows() != 0 || system_time() - fLastRequest <= kIdleQuit)
+		return;
+	// Only with nothing queued: a quit request posted now would end the loop before an open
+	// command handed over meanwhile, which its sender counts as delivered. Quit refuses
+	// further deliveries at once, so their senders learn that this one has gone.
+	if (Queue()->Count() > 0)
+		return;
+	Quit();
 }

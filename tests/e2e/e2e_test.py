@@ -554,6 +554,35 @@ class XDisplayTest(ProgramTest):
         self.assertTrue(all(level == 0 and text.startswith(self.s.tree("many"))
                             for level, text in kept))
 
+    def test_the_files_field_keeps_a_search_to_its_patterns_and_comes_back_after_a_restart(self):
+        expected = {self.s.write("a.txt", "needle\n"), self.s.write("sub/b.txt", "a needle\n")}
+        self.s.write("skip-me.txt", "needle\n")
+        self.s.write("sub/skipped.txt", "needle\n")
+        self.s.write("c.log", "needle\n")
+        # Enough files to search for the run to last while the field is looked at.
+        for i in range(1500):
+            self.s.write("many/f%04d.txt" % i, "hay %d\n" % i)
+        process = self.s.start(self.s.tree())
+        self.assertWindows(1)
+        code, out = self.view("set", "Text", "FileFilterText", "to", "*.txt !skip*")
+        self.assertEqual(code, 0, out)
+        self.start_search("needle")
+        self.assertEqual(self.view("get", "Label", "Button")[1], "Cancel")
+        self.assertEqual(self.view("get", "Enabled", "FileFilterText")[1], "false",
+                         "the field takes no edits during a run")
+        self.wait_for_end()
+        self.assertEqual(self.view("get", "Enabled", "FileFilterText")[1], "true")
+        rows = self.rows()
+        self.assertTrue(all(level == 0 for level, _ in rows))
+        self.assertEqual(sorted(text for _, text in rows), sorted(expected))
+
+        # Closing the window saves the filter with the settings; the next start shows it.
+        self.assertEqual(self.s.script("send", "_QRQ")[0], 0)
+        self.assertEqual(process.wait(30), 0)
+        self.s.start(self.s.tree())
+        self.assertWindows(1)
+        self.assertEqual(self.view("get", "Text", "FileFilterText")[1], "*.txt !skip*")
+
 
 def processes_naming(path, besides=()):
     """The living processes but `besides` whose command line names `path` (a search's shell

@@ -7,8 +7,9 @@ user does, with "Open files in Pe" on (the editor stand-in opens the file at the
 the text/plain default of the test's private XDG folders.
 
 InstallTest installs the build into a private prefix and checks what the desktop gets: valid
-desktop entries, stand-ins hidden from menus, no MIME type taken over, and an installed program
-that finds its own stand-ins.
+desktop entries, stand-ins hidden from menus, no MIME type taken over, context menus where the
+file managers read them, and an installed program that starts the stand-ins installed beside
+it (the editor opener, and the file manager link by its signature).
 """
 
 import argparse
@@ -23,6 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as base  # noqa: E402
+import file_manager_test  # noqa: E402
 from e2e_test import wait_until, xdotool  # noqa: E402
 
 PE_SIGNATURE = "application/x-vnd.beunited.pe"
@@ -77,17 +79,21 @@ def stop_pe(session):
             capture_output=True, env=session.env, timeout=20).returncode != 0, 10)
 
 
-def pe_executables():
-    """The executables of the running stand-ins."""
+def running_executables(name):
+    """The executables of the running processes whose program is name."""
     found = []
     for exe in glob.glob("/proc/[0-9]*/exe"):
         try:
             target = os.readlink(exe)
         except OSError:
             continue
-        if os.path.basename(target) == "rummixfinder-pe":
+        if os.path.basename(target) == name:
             found.append(target)
     return found
+
+
+def pe_executables():
+    return running_executables("rummixfinder-pe")
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
@@ -259,6 +265,7 @@ class InstallTest(unittest.TestCase):
                     self.assertEqual(keys.get("NoDisplay"), "true")
         self.assertIn(base.SIGNATURE, signatures)
         self.assertIn(PE_SIGNATURE, signatures)
+        self.assertIn(file_manager_test.TRACKER_SIGNATURE, signatures)
 
     def test_the_desktops_defaults_stay_as_they_were(self):
         if not shutil.which("xdg-mime") or not shutil.which("update-desktop-database"):
@@ -390,6 +397,36 @@ class InstalledOpenTest(OpenResultTest):
 
     def expected_pe(self):
         return os.path.join(self.prefix, "bin", "rummixfinder-pe")
+
+
+class InstalledFileManagerTest(file_manager_test.FileManagerTest):
+    """The installed program starts the file manager stand-in installed beside it by its
+    signature, with no XDG folder naming the prefix."""
+
+    @classmethod
+    def setUpClass(cls):
+        InstalledOpenTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.saved = base.PROGRAM, file_manager_test.SCREENSHOT
+        base.PROGRAM = self.program
+        file_manager_test.SCREENSHOT = os.path.join(self.root, "screenshot.png")
+        super().setUp()
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            base.PROGRAM, file_manager_test.SCREENSHOT = self.saved
+
+    def test_ctrl_k_opens_a_file_manager_window_on_each_folder_with_its_files(self):
+        super().test_ctrl_k_opens_a_file_manager_window_on_each_folder_with_its_files()
+        self.assertIn(os.path.join(self.prefix, "bin", "rummixfinder-tracker"),
+                      running_executables("rummixfinder-tracker"))
 
 
 def main():

@@ -227,8 +227,13 @@ ServerWindow::ServerWindow(const display_op::WindowCreate& create,
 		        [this](int result) { PostFilePanelDone(result == QDialog::Accepted); });
 		return;
 	}
-	if (fIsAlert)
-		setWindowFlags(Qt::Dialog);
+	// A window that cannot be resized keeps the size its frame gives it; the window manager
+	// then offers no handles, and an alert no maximize or minimize button either.
+	fFixedSize = (create.flags & B_NOT_RESIZABLE) != 0;
+	if (fIsAlert) {
+		setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+		               Qt::WindowCloseButtonHint);
+	}
 	setAcceptDrops(true);
 	setWindowTitle(from_utf8(create.title));
 	SetSizeLimits(create.minWidth, create.maxWidth, create.minHeight, create.maxHeight);
@@ -455,13 +460,15 @@ void ServerWindow::SetWindowFrame(BRect frame)
 	if (geometry() == wanted)
 		return;
 	fApplying++;
+	if (fFixedSize)
+		setFixedSize(wanted.size());
 	setGeometry(wanted);
 	fApplying--;
 }
 
 void ServerWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
-	if (fFilePanel != nullptr)
+	if (fFilePanel != nullptr || fFixedSize)
 		return;
 	auto pixels = [](float size) {
 		if (size >= float(QWIDGETSIZE_MAX - 1))

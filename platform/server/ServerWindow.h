@@ -150,6 +150,7 @@ private:
 	BMessenger fTarget;
 	std::function<void()> fBeforeMenus;
 	bool fIsAlert = false;
+	bool fFixedSize = false;
 	FilePanelDialog* fFilePanel = nullptr;
 	BRect fFrame;
 	// Set while applying the window's own changes, so that Qt's echo is not reported.

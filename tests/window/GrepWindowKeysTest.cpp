@@ -441,6 +441,10 @@ TEST_F(KeysTest, AlertsAndTheAboutBoxAreSizedToTheirText)
 		ASSERT_NE(button, nullptr);
 		EXPECT_GE(button->geometry().top(), text->geometry().bottom());
 		EXPECT_LE(button->geometry().bottom(), presenter->height());
+		// Its size is its own: it cannot be resized or maximized.
+		EXPECT_EQ(presenter->minimumSize(), presenter->size());
+		EXPECT_EQ(presenter->maximumSize(), presenter->size());
+		EXPECT_FALSE(presenter->windowFlags() & Qt::WindowMaximizeButtonHint);
 		QTest::mouseClick(button, Qt::LeftButton);
 		EXPECT_TRUE(pump_until([&] { return !BLooper::IsLooperValid(alert); }));
 	}

@@ -15,10 +15,11 @@ namespace {
 constexpr uint32 kMsgIdleCheck = four_char_code("_pIC");
 constexpr bigtime_t kIdleCheckInterval = 1000000;
 
-std::string failure_text(const std::string& path, const std::vector<std::string>& tried,
-                         const std::vector<std::string>& notes)
+// What was tried and how to set an editor: the same for every file while nothing changes.
+std::string failure_reason(const std::vector<std::string>& tried,
+                           const std::vector<std::string>& notes)
 {
-	std::string text = "Rummixfinder could not open \"" + path + "\" in a text editor.\n\n";
+	std::string text;
 	for (const std::string& note : notes)
 		text += note + "\n";
 	for (const std::string& attempt : tried)
@@ -91,17 +92,25 @@ void PeApp::OpenFile(const std::string& path, int32 line)
 			return;
 		tried.push_back(attempt.description);
 	}
-	ShowFailure(failure_text(path, tried, notes));
+	ShowFailure(path, failure_reason(tried, notes));
 }
 
-void PeApp::ShowFailure(const std::string& text)
+void PeApp::ShowFailure(const std::string& path, const std::string& reason)
 {
+	std::string text =
+	    "Rummixfinder could not open \"" + path + "\" in a text editor.\n\n" + reason;
 	fprintf(stderr, "%s\n", text.c_str());
 	if (!fHasDisplay)
 		return;
-	(void)(new BAlert("Open in Text Editor", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-	                  B_STOP_ALERT))
-	    ->Go(nullptr);
+	// Opening many rows without an editor would stack up one alert each: an alert that says
+	// the same is open already.
+	if (fFailureAlert.IsValid() && reason == fFailureReason)
+		return;
+	auto* alert = new BAlert("Open in Text Editor", text.c_str(), "OK", nullptr, nullptr,
+	                         B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	fFailureAlert = BMessenger(nullptr, alert);
+	fFailureReason = reason;
+	(void)alert->Go(nullptr);
 }
 
 void PeApp::CheckIdle()

@@ -5,8 +5,9 @@
 // message and while it runs, and opens each file in the user's own text editor at that line
 // (EditorChooser decides how; the editor starts detached, from an argument vector). When no
 // editor can be started it shows an alert that says what it tried and how to set a default
-// editor. It is single launch, so a further launch hands its message to the running one, and
-// it quits after a while without a request once no alert is open. Runs in the main thread.
+// editor (one alert while the reason stays the same). It is single launch, so a further launch
+// hands its message to the running one, and it quits after a while without a request once no alert
+// is open. Runs in the main thread.
 
 #include <memory>
 #include <string>
@@ -32,10 +33,13 @@ public:
 private:
 	void OpenFiles(const BMessage& message, int32 line);
 	void OpenFile(const std::string& path, int32 line);
-	void ShowFailure(const std::string& text);
+	void ShowFailure(const std::string& path, const std::string& reason);
 	void CheckIdle();
 
 	bool fHasDisplay;
 	bigtime_t fLastRequest;
 	std::unique_ptr<BMessageRunner> fIdleRunner;
+	// The open failure alert and what it says besides the file's name.
+	BMessenger fFailureAlert;
+	std::string fFailureReason;
 };

@@ -319,12 +319,6 @@ TEST_F(PeStandInTest, VisualRunsInATerminalWhenTheDesktopHasNoEditor)
 
 TEST_F(PeStandInTest, AnAlertSaysWhatWasTriedWhenNothingCanBeStarted)
 {
-	// A terminal editor as the default and no terminal; no $VISUAL or $EDITOR either way.
-	AddProgram("vim");
-	InstallEntry("vim.desktop", "vim %F", true);
-	SetDefault("config/mimeapps.list", "vim.desktop");
-	std::string file = MakeFile("lost.txt");
-	Open(file, 2);
 	auto countWindows = [&] {
 		BMessage request(B_COUNT_PROPERTIES);
 		request.AddSpecifier("Window");
@@ -334,16 +328,27 @@ TEST_F(PeStandInTest, AnAlertSaysWhatWasTriedWhenNothingCanBeStarted)
 			(void)reply.FindInt32("result", &count);
 		return count;
 	};
+	auto alertText = [&](int32 window) {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("Text");
+		request.AddSpecifier("View", "_tv_");
+		request.AddSpecifier("Window", window);
+		BMessage reply;
+		const char* text = nullptr;
+		if (BMessenger(kPeSignature).SendMessage(&request, &reply, 5000000, 5000000) != B_OK ||
+		    reply.FindString("result", &text) != B_OK)
+			return std::string();
+		return std::string(text);
+	};
+
+	// A terminal editor as the default and no terminal; no $VISUAL or $EDITOR either way.
+	AddProgram("vim");
+	InstallEntry("vim.desktop", "vim %F", true);
+	SetDefault("config/mimeapps.list", "vim.desktop");
+	std::string file = MakeFile("lost.txt");
+	Open(file, 2);
 	ASSERT_TRUE(wait_until([&] { return countWindows() == 1; }));
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Text");
-	request.AddSpecifier("View", "_tv_");
-	request.AddSpecifier("Window", int32(0));
-	BMessage reply;
-	ASSERT_EQ(BMessenger(kPeSignature).SendMessage(&request, &reply, 5000000, 5000000), B_OK);
-	const char* text = nullptr;
-	ASSERT_EQ(reply.FindString("result", &text), B_OK) << "no text in the alert";
-	std::string alert(text);
+	std::string alert = alertText(0);
 	for (const std::string& part :
 	     {std::string("could not open \"") + file + "\"",
 	      std::string("vim (vim.desktop, the default for text/plain): it runs in a terminal, and "
@@ -358,18 +363,18 @@ TEST_F(PeStandInTest, AnAlertSaysWhatWasTriedWhenNothingCanBeStarted)
 	closedir(dir);
 	EXPECT_EQ(records, 0);
 
-	// With no desktop editor at all the alert names the variables too.
+	// More files for the same reason add no alert; then, with no desktop editor at all, a new
+	// one names the variables too. The requests are handled in order, so once that one is
+	// there the others have been handled.
+	Open(MakeFile("lost too.txt"), 3);
+	Open(file, -1);
 	std::remove((fRoot + "/config/mimeapps.list").c_str());
 	std::remove((fRoot + "/data/applications/vim.desktop").c_str());
 	Open(file, 2);
-	ASSERT_TRUE(wait_until([&] { return countWindows() == 2; }));
-	BMessage second(B_GET_PROPERTY);
-	second.AddSpecifier("Text");
-	second.AddSpecifier("View", "_tv_");
-	second.AddSpecifier("Window", int32(1));
-	ASSERT_EQ(BMessenger(kPeSignature).SendMessage(&second, &reply, 5000000, 5000000), B_OK);
-	ASSERT_EQ(reply.FindString("result", &text), B_OK);
-	alert = text;
+	ASSERT_TRUE(
+	    wait_until([&] { return alertText(1).find("$VISUAL is not set.") != std::string::npos; }));
+	EXPECT_EQ(countWindows(), 2);
+	alert = alertText(1);
 	for (const char* part : {"The desktop has no application for text/plain.",
 	                         "$VISUAL is not set.", "$EDITOR is not set."})
 		EXPECT_NE(alert.find(part), std::string::npos) << part << "\nnot in\n" << alert;

@@ -1,8 +1,11 @@
 #include "platform/tracker/TrackerApp.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/storage/Path.h"
 #include "platform/tracker/FileManagerBus.h"
@@ -136,9 +139,14 @@ void TrackerApp::MessageReceived(BMessage* message)
 void TrackerApp::ArgvReceived(int32 argc, char** argv)
 {
 	// Folders named on the command line open as an open request would open them.
+	char cwd[PATH_MAX];
+	std::string here = getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "";
 	for (int32 i = 1; i < argc; i++) {
+		std::string path = argv[i];
+		if (!path.empty() && path[0] != '/')
+			path = here + "/" + path;
 		entry_ref ref;
-		if (get_ref_for_path(argv[i], &ref) == B_OK)
+		if (get_ref_for_path(path.c_str(), &ref) == B_OK)
 			OpenFolder(ref);
 		else
 			fprintf(stderr, "rummixfinder-tracker: no such folder: %s\n", argv[i]);

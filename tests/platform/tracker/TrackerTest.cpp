@@ -237,3 +237,16 @@ TEST_F(TrackerWithoutFileManagerTest, FoldersOpenWithXdgOpenAndTheQueriesAreStil
 		ASSERT_TRUE(fEnvironment->WaitGone(30000000));
 	}
 }
+
+TEST_F(TrackerTest, FoldersNamedOnTheCommandLineOpenAsAnOpenRequestWould)
+{
+	std::string a = Folder("a"), b = Folder("b c");
+	fs::path before = fs::current_path();
+	fs::current_path(fRoot / "tree");
+	const char* args[] = {"a", b.c_str(), "missing"};
+	status_t status = be_roster->Launch(kTrackerSignature, 3, args, nullptr);
+	fs::current_path(before);
+	ASSERT_EQ(status, B_OK);
+	ASSERT_TRUE(fEnvironment->WaitRunning());
+	EXPECT_EQ(Windows(), (std::vector<std::string>{a, b}));
+}

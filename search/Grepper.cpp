@@ -489,9 +489,12 @@ bool Grepper::ExamineFile(BEntry& entry, char* path)
 		return true;
 
 	BNode node(&entry);
-	BNodeInfo info(&node);
 	char type[B_MIME_TYPE_LENGTH];
-	status_t status = info.GetType(type);
+	status_t status = node.InitCheck();
+	if (status == B_OK) {
+		BNodeInfo info(&node);
+		status = info.GetType(type);
+	}
 	if (status != B_OK) {
 		if (is_resource_error(status))
 			fWalkError = resource_error_text(path, "file", status);

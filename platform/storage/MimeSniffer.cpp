@@ -1,5 +1,6 @@
 #include "platform/storage/MimeSniffer.h"
 
+#include <cerrno>
 #include <magic.h>
 #include <unistd.h>
 #include <vector>
@@ -23,16 +24,30 @@ struct ThreadHandles {
 			magic_close(quick);
 	}
 
-	magic_t Quick()
+	// The handle, or nullptr with the reason in *status. A handle that could not be made for
+	// lack of descriptors or memory is tried again next time; any other failure is final.
+	magic_t Quick(status_t* status)
 	{
-		if (quick != nullptr || failed)
+		*status = B_OK;
+		if (quick != nullptr)
 			return quick;
+		if (failed) {
+			*status = B_NOT_SUPPORTED;
+			return nullptr;
+		}
+		errno = 0;
 		quick = magic_open(kQuickFlags);
 		if (quick == nullptr || magic_load(quick, nullptr) != 0) {
+			int error = quick != nullptr ? magic_errno(quick) : errno;
 			if (quick != nullptr)
 				magic_close(quick);
 			quick = nullptr;
+			if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+				*status = B_FROM_POSIX_ERROR(error);
+				return nullptr;
+			}
 			failed = true;
+			*status = B_NOT_SUPPORTED;
 			return nullptr;
 		}
 		size_t bytesMax = MimeSniffer::kQuickBytes;
@@ -53,9 +68,10 @@ status_t MimeSniffer::QuickTypeOfBuffer(const void* data, size_t length, std::st
 {
 	if (type == nullptr || (data == nullptr && length > 0))
 		return B_BAD_VALUE;
-	magic_t handle = sHandles.Quick();
+	status_t status;
+	magic_t handle = sHandles.Quick(&status);
 	if (handle == nullptr)
-		return B_NOT_SUPPORTED;
+		return status;
 	const char* found = magic_buffer(handle, data, length);
 	if (found == nullptr || found[0] == '\0')
 		return B_ENTRY_NOT_FOUND;

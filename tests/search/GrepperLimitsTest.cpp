@@ -61,63 +61,104 @@ private:
 	struct rlimit fSaved;
 };
 
-TEST(GrepperLimitsTest, AFolderThatFindsNoDescriptorIsAnErrorRow)
+// Whether `path` is `folder` or lies below it.
+bool is_at_or_below(const std::string& path, const std::string& folder)
+{
+	return path == folder || path.rfind(folder + "/", 0) == 0;
+}
+
+struct LimitCase {
+	// Descriptors left to open under the lowered limit.
+	int room;
+	// With "Text files only" each file is opened for its type as well.
+	bool textOnly;
+};
+
+// The limit meets the walk at a folder, a file or a grep, depending on how much room it leaves.
+std::vector<LimitCase> limit_cases()
+{
+	std::vector<LimitCase> cases;
+	for (int room = 5; room <= 12; room++) {
+		cases.push_back({room, false});
+		cases.push_back({room, true});
+	}
+	return cases;
+}
+
+// Runs one search under a lowered descriptor limit.
+std::vector<BMessage> run_search_with_room(Model* model, int room)
+{
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model->fTarget = looper;
+	{
+		DescriptorLimit limit(limit_leaving(room));
+		Grepper grepper("needle", model);
+		grepper.Start();
+		EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		grepper.Cancel();
+	}
+	std::vector<BMessage> messages = looper->Messages();
+	looper->Stop();
+	model->fTarget = nullptr;
+	return messages;
+}
+
+TEST(GrepperLimitsTest, WhatFindsNoDescriptorIsAnErrorRowNeverSkippedInSilence)
 {
 	TempTree tree;
 	// A chain of folders, each with a matching file: every level the walk enters holds a
 	// folder reader open.
 	const int depth = 12;
-	std::vector<std::string> folders;
+	std::vector<std::string> files;
 	tree.MakeDir("files/chain");
 	std::string relative = "files/chain";
 	for (int level = 0; level < depth; level++) {
 		relative += "/d" + std::to_string(level);
 		tree.MakeDir(relative);
 		tree.WriteFile(relative + "/f.txt", "needle\n");
-		folders.push_back(relative);
+		files.push_back(tree.Path(relative + "/f.txt"));
 	}
 
-	Model model;
-	model.fTextOnly = false;
-	set_folder_target(&model, tree.Path("files/chain"));
-	std::vector<BMessage> messages;
-	{
-		// Room for the looper and the worker, and for a few folder readers, not for all.
-		RecordingLooper* looper = new RecordingLooper();
-		looper->Run();
-		model.fTarget = looper;
-		DescriptorLimit limit(limit_leaving(9));
-		{
-			Grepper grepper("needle", &model);
-			grepper.Start();
-			EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-			grepper.Cancel();
+	for (const LimitCase& row : limit_cases()) {
+		SCOPED_TRACE(std::string(row.textOnly ? "text files only" : "all files") + ", room for " +
+		             std::to_string(row.room));
+		Model model;
+		model.fTextOnly = row.textOnly;
+		set_folder_target(&model, tree.Path("files/chain"));
+		std::vector<BMessage> messages = run_search_with_room(&model, row.room);
+
+		// Every error names a folder or file of the tree and why; every file was searched, or
+		// is named by an error, or lies in a folder that one names.
+		std::vector<std::string> named;
+		for (const std::string& error : error_texts(messages)) {
+			size_t colon = error.find(": ");
+			ASSERT_NE(colon, std::string::npos) << error;
+			named.push_back(error.substr(0, colon));
+			const std::string reason = error.substr(colon + 2);
+			EXPECT_TRUE(reason == "There was a problem opening the folder (Too many open files)." ||
+			            reason == "There was a problem opening the file (Too many open files)." ||
+			            reason == "There was a problem running grep.")
+			    << error;
 		}
-		messages = looper->Messages();
-		looper->Stop();
-	}
-
-	// The first folder that could not be opened is reported; everything above it is
-	// searched, nothing below it.
-	std::vector<std::string> errors = error_texts(messages);
-	ASSERT_EQ(errors.size(), 1u);
-	int failed = -1;
-	for (int level = 0; level < depth; level++) {
-		if (errors[0] == tree.Path(folders[level]) +
-		                     ": There was a problem opening the folder (Too many open files).")
-			failed = level;
-	}
-	ASSERT_GT(failed, 0) << errors[0];
-	std::vector<std::string> expected;
-	for (int level = 0; level < failed; level++)
-		expected.push_back(tree.Path(folders[level] + "/f.txt"));
-	std::vector<std::string> searched = searched_files(messages);
-	std::sort(searched.begin(), searched.end());
-	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(searched, expected);
-	for (const std::string& path : expected) {
-		SCOPED_TRACE(path);
-		EXPECT_EQ(result_texts(messages, path), std::vector<std::string>{"1:needle\n"});
+		EXPECT_FALSE(named.empty()) << "the limit was never met";
+		std::vector<std::string> searched = searched_files(messages);
+		int found = 0;
+		for (const std::string& file : files) {
+			SCOPED_TRACE(file);
+			bool wasSearched = std::find(searched.begin(), searched.end(), file) != searched.end();
+			bool wasNamed = std::any_of(named.begin(), named.end(), [&](const std::string& path) {
+				return is_at_or_below(file, path);
+			});
+			EXPECT_TRUE(wasSearched || wasNamed);
+			if (wasSearched &&
+			    result_texts(messages, file) == std::vector<std::string>{"1:needle\n"})
+				found++;
+		}
+		// With room for a few readers the walk gets somewhere before the limit stops it.
+		if (row.room >= 9) {
+			EXPECT_GT(found, 0);
+		}
 	}
 }
 

@@ -120,6 +120,17 @@ TEST(GrepperLimitsTest, WhatFindsNoDescriptorIsAnErrorRowNeverSkippedInSilence)
 		files.push_back(tree.Path(relative + "/f.txt"));
 	}
 
+	// With descriptors to spare every file is found. (Run first, this also lets the undefined
+	// behaviour sanitizer learn the program's types while it can still make the pipe it checks
+	// memory through.)
+	{
+		Model model;
+		set_folder_target(&model, tree.Path("files/chain"));
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		EXPECT_EQ(error_texts(messages), std::vector<std::string>());
+		EXPECT_EQ(searched_files(messages).size(), files.size());
+	}
+
 	for (const LimitCase& row : limit_cases()) {
 		SCOPED_TRACE(std::string(row.textOnly ? "text files only" : "all files") + ", room for " +
 		             std::to_string(row.room));

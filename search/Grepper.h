@@ -44,7 +44,8 @@ public:
 	// files whose grep was ended get no report.
 	void Cancel();
 
-	// The pattern exactly as it goes into grep's command line, in the search encoding.
+	// The pattern exactly as it goes into grep's command line: UTF-8, as grep searches the
+	// files decoded (GrepCommand).
 	const char* Pattern() const { return fPattern; }
 	// The worker thread's id; -1 until Start.
 	thread_id Thread() const { return fThreadId; }

@@ -678,7 +678,7 @@ void GrepWindow::OnReportResult(BMessage* message)
 	// to the first leaves the lines in grep's order. The list takes such a run of insertions
 	// at one place as one batch.
 	for (int32 index = lines.CountPieces() - 1; index >= 0; index--) {
-		auto* row = new BStringItem(printable_line(lines.PieceAt(index).c_str()).c_str());
+		auto* row = new BStringItem(printable_line(lines.PieceAt(index)).c_str());
 		if (size_t(index) < highlights.size())
 			row->SetHighlights(std::move(highlights[size_t(index)]));
 		fSearchResults->AddUnder(row, fileItem);

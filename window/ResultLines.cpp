@@ -1,61 +1,66 @@
 #include "window/ResultLines.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/app/Message.h"
 #include "window/MatchHighlighter.h"
 
 namespace {
 
-// The length of a line's "number:" prefix, or 0 when the text has none.
-int32 number_prefix(const std::string& text)
+// The length of a line's "number:" prefix, or 0 when the text has none (a line number has
+// a few digits; a run of thousands is no number grep printed).
+uint16 number_prefix(const char* text, int32 length)
 {
-	size_t digits = 0;
-	while (digits < text.size() && isdigit(static_cast<unsigned char>(text[digits])) != 0)
+	constexpr int32 kMaxDigits = 20;
+	int32 digits = 0;
+	while (digits < length && digits <= kMaxDigits &&
+	       isdigit(static_cast<unsigned char>(text[digits])) != 0)
 		digits++;
-	if (digits == 0 || digits >= text.size() || text[digits] != ':')
+	if (digits == 0 || digits > kMaxDigits || digits >= length || text[digits] != ':')
 		return 0;
-	return int32(digits + 1);
-}
-
-// The line's text without the line end grep printed.
-size_t content_end(const std::string& text)
-{
-	return !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+	return uint16(digits + 1);
 }
 
 } // namespace
 
 ResultLines::ResultLines(const BMessage& message)
 {
-	std::vector<std::string> texts;
+	type_code type;
+	int32 count = 0;
+	if (message.GetInfo("text", &type, &count) == B_OK)
+		fPieces.reserve(size_t(count));
 	const char* text = nullptr;
 	for (int32 i = 0; message.FindString("text", i, &text) == B_OK; i++)
-		texts.emplace_back(text);
-	Read(texts);
+		Add(text, int32(strlen(text)));
 }
 
 ResultLines::ResultLines(const std::vector<std::string>& texts)
 {
-	Read(texts);
+	for (const std::string& text : texts)
+		Add(text.c_str(), int32(text.size()));
 }
 
-void ResultLines::Read(const std::vector<std::string>& texts)
+void ResultLines::Add(const char* text, int32 length)
 {
-	bool lineEnded = true;
-	for (const std::string& text : texts) {
-		Piece piece;
-		piece.text = text;
-		piece.startsLine = lineEnded;
-		piece.textStart = lineEnded ? number_prefix(text) : 0;
-		// A text that starts without a number is no line of the file ("Binary file
-		// matches"): it is neither counted nor searched.
-		piece.numbered = !lineEnded || piece.textStart > 0;
-		if (piece.startsLine && piece.numbered)
-			fLines++;
-		lineEnded = !text.empty() && text.back() == '\n';
-		fPieces.push_back(std::move(piece));
-	}
+	Piece piece;
+	piece.text = text;
+	piece.length = length;
+	piece.startsLine = fLineEnded;
+	piece.textStart = fLineEnded ? number_prefix(text, length) : 0;
+	// A text that starts without a number is no line of the file ("Binary file matches"):
+	// it is neither counted nor searched.
+	piece.numbered = !fLineEnded || piece.textStart > 0;
+	if (piece.startsLine && piece.numbered)
+		fLines++;
+	fLineEnded = length > 0 && text[length - 1] == '\n';
+	fPieces.push_back(piece);
+}
+
+int32 ResultLines::ContentEnd(const Piece& piece)
+{
+	return piece.length > 0 && piece.text[piece.length - 1] == '\n' ? piece.length - 1
+	                                                                : piece.length;
 }
 
 std::vector<TextRanges> ResultLines::Highlight(const MatchHighlighter& highlighter) const
@@ -72,19 +77,31 @@ std::vector<TextRanges> ResultLines::Highlight(const MatchHighlighter& highlight
 			first = last;
 			continue;
 		}
+		if (last == first + 1) {
+			// The usual case: the line is one piece, searched where it stands.
+			const Piece& piece = fPieces[first];
+			auto matches =
+			    highlighter.Find(piece.text + piece.textStart, ContentEnd(piece) - piece.textStart);
+			for (auto& [start, end] : matches) {
+				start += piece.textStart;
+				end += piece.textStart;
+			}
+			result[first] = TextRanges(matches);
+			first = last;
+			continue;
+		}
 		std::string line;
 		std::vector<size_t> lineOffsets; // where each piece's text begins in the line
 		for (size_t i = first; i < last; i++) {
 			const Piece& piece = fPieces[i];
 			lineOffsets.push_back(line.size());
-			line.append(piece.text, size_t(piece.textStart),
-			            content_end(piece.text) - size_t(piece.textStart));
+			line.append(piece.text + piece.textStart, size_t(ContentEnd(piece) - piece.textStart));
 		}
 		const auto matches = highlighter.Find(line.data(), int32(line.size()));
 		for (size_t i = first; i < last; i++) {
 			const Piece& piece = fPieces[i];
 			const int32 from = int32(lineOffsets[i - first]);
-			const int32 to = from + int32(content_end(piece.text)) - piece.textStart;
+			const int32 to = from + ContentEnd(piece) - piece.textStart;
 			std::vector<std::pair<int32, int32>> ranges;
 			for (const auto& [start, end] : matches) {
 				if (end <= from || start >= to)

@@ -5,7 +5,8 @@
 // the worker cuts a line longer than its read buffer into pieces, and only the first piece ends
 // where the buffer did rather than with the line's end. Matches are looked for in each whole
 // line and handed back piece by piece, so that a match split between two rows is highlighted
-// in both. Used by the window's thread, for the report in hand.
+// in both. The texts are not copied: they must outlive the object (the report in hand does).
+// Used by the window's thread.
 
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ public:
 	explicit ResultLines(const std::vector<std::string>& texts);
 
 	int32 CountPieces() const { return int32(fPieces.size()); }
-	const std::string& PieceAt(int32 index) const { return fPieces[size_t(index)].text; }
+	const char* PieceAt(int32 index) const { return fPieces[size_t(index)].text; }
 	// The lines grep printed: pieces that start one with its number.
 	int32 CountLines() const { return fLines; }
 
@@ -31,13 +32,18 @@ public:
 
 private:
 	struct Piece {
-		std::string text;
+		// Sixteen bytes a piece: a report may hold a million.
+		const char* text = nullptr;
+		int32 length = 0;
+		uint16 textStart = 0; // where the line's own text begins in the piece
 		bool startsLine = true;
 		bool numbered = true; // a line of the file (or a piece of one), not a remark
-		int32 textStart = 0;  // where the line's own text begins in the piece
 	};
-	void Read(const std::vector<std::string>& texts);
+	void Add(const char* text, int32 length);
+	// The piece's text without the line end grep printed.
+	static int32 ContentEnd(const Piece& piece);
 
 	std::vector<Piece> fPieces;
 	int32 fLines = 0;
+	bool fLineEnded = true;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "platform/textencoding/UTF8.h"
 #include "search/GrepCommand.h"
 #include "search/SearchPaths.h"
+#include "search/SearchWidth.h"
 #include "search/ShellCommand.h"
 #include "search/Utf8Strdup.h"
 
@@ -76,35 +78,33 @@ struct Grepper::Job {
 	std::string walkError;
 };
 
-namespace {
-
-// How many greps a run keeps in flight.
-constexpr size_t kWidth = 1;
-
-} // namespace
-
 Grepper::Grepper(const char* pattern, Model* model)
-    : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fModel(model),
+    : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fRequest(*model),
       fThreadId(-1), fMustCancel(false), fMustWait(false)
 {
 	if (pattern == nullptr)
 		pattern = "";
 
-	SetPattern(GrepCommand::SearchText(fModel->fEncoding, pattern).c_str());
+	SetPattern(GrepCommand::SearchText(fRequest.fEncoding, pattern).c_str());
 
 	// The window refuses to start with a malformed filter; one here would filter nothing.
-	(void)fNameFilter.SetTo(fModel->fFileFilter.String());
+	(void)fNameFilter.SetTo(fRequest.fFileFilter.String());
 
-	for (size_t i = 0; i < kWidth; i++)
+	// The walk never runs ahead of the reports by more than this many files, and no more
+	// greps than files are ever started.
+	int32 width = search_width();
+	for (int32 i = 0; i < width; i++)
 		fCommands.push_back(std::make_unique<ShellCommand>());
+	fTempPaths.resize(fCommands.size());
+	fEscapedTempPaths.resize(fCommands.size());
 
 	// A reader that fails to open yields no entries; in selection mode it is never read.
-	BDirectory* dir = new BDirectory(&fModel->fDirectory);
+	BDirectory* dir = new BDirectory(&fRequest.fDirectory);
 	(void)dir->Rewind(); // fails only for a reader that did not open
 	entry_ref unused;
-	bool folderMode = fModel->fSelectedFiles.FindRef("refs", 0, &unused) != B_OK;
+	bool folderMode = fRequest.fSelectedFiles.FindRef("refs", 0, &unused) != B_OK;
 	if (folderMode && is_resource_error(dir->InitCheck())) {
-		BPath folder(&fModel->fDirectory);
+		BPath folder(&fRequest.fDirectory);
 		fWalkError = resource_error_text(folder.Path(), "folder", dir->InitCheck());
 	}
 	fDirectories.AddItem(dir);
@@ -132,7 +132,7 @@ void Grepper::Start()
 	if (thread < 0) {
 		// Without a worker the run is over before it began.
 		BMessage message(MSG_SEARCH_FINISHED);
-		fModel->fTarget->PostMessage(&message);
+		fRequest.fTarget->PostMessage(&message);
 		return;
 	}
 	fThreadId = thread;
@@ -165,20 +165,23 @@ status_t Grepper::GrepperThread()
 	char path[B_PATH_NAME_LENGTH];
 
 	// The temporary files live in a fresh private folder of this run, one sub-folder per
-	// slot, so that no other user can reach them and no two greps share one.
+	// slot, so that no other user can reach them and no two greps share one. Without it every
+	// file is reported as a failure to run grep.
 	std::string runFolder;
-	if (make_search_folder(&runFolder) == B_OK && MakeSlotFolders(runFolder) != B_OK)
-		fTempPaths.clear();
+	if (make_search_folder(&runFolder) != B_OK)
+		runFolder.clear();
 
 	// The files walked but not reported yet, in walk order; the first is the file in hand.
-	std::vector<Job> jobs;
+	// Their greps run at the same time; they are reported one after the other, so the window
+	// receives exactly what a run of one grep at a time would post.
+	std::deque<Job> jobs;
 	std::vector<size_t> freeSlots;
 	for (size_t slot = fCommands.size(); slot > 0; slot--)
 		freeSlots.push_back(slot - 1);
 
-	const GrepCommand command(fPattern, fModel->fCaseSensitive, fModel->fTextOnly,
-	                          fModel->fEncoding);
-	BLooper* target = fModel->fTarget;
+	const GrepCommand command(fPattern, fRequest.fCaseSensitive, fRequest.fTextOnly,
+	                          fRequest.fEncoding);
+	BLooper* target = fRequest.fTarget;
 	std::string walkError;
 	for (;;) {
 		while (!fMustCancel && jobs.size() < fCommands.size() && GetNextName(path, &walkError)) {
@@ -195,7 +198,7 @@ status_t Grepper::GrepperThread()
 			job.escaped = escaped.data();
 			job.slot = freeSlots.back();
 			freeSlots.pop_back();
-			StartJob(job, command);
+			StartJob(job, command, runFolder);
 			jobs.push_back(std::move(job));
 		}
 		if (jobs.empty() || fMustCancel)
@@ -208,7 +211,7 @@ status_t Grepper::GrepperThread()
 			message.what = MSG_REPORT_ERROR;
 			message.AddString("error", job.walkError.c_str());
 			target->PostMessage(&message);
-			jobs.erase(jobs.begin());
+			jobs.pop_front();
 			continue;
 		}
 		message.MakeEmpty();
@@ -218,7 +221,7 @@ status_t Grepper::GrepperThread()
 
 		FinishJob(job, command, message);
 		freeSlots.push_back(job.slot);
-		jobs.erase(jobs.begin());
+		jobs.pop_front();
 	}
 
 	// Greps still in flight after a cancel were killed; they are only reaped here.
@@ -236,27 +239,31 @@ status_t Grepper::GrepperThread()
 	return 0;
 }
 
-status_t Grepper::MakeSlotFolders(const std::string& runFolder)
+status_t Grepper::PrepareSlot(size_t slot, const std::string& runFolder)
 {
-	for (size_t slot = 0; slot < fCommands.size(); slot++) {
-		std::string folder = runFolder + "/" + std::to_string(slot);
-		if (mkdir(folder.c_str(), 0700) != 0)
-			return B_FROM_POSIX_ERROR(errno);
-		char name[64];
-		snprintf(name, sizeof(name), "/Rummixfinder%ld", long(fThreadId));
-		fTempPaths.push_back(folder + name);
-		std::vector<char> escaped(2 * fTempPaths.back().size() + 1);
-		memcpy(escaped.data(), fTempPaths.back().c_str(), fTempPaths.back().size() + 1);
-		EscapeSpecialChars(escaped.data());
-		fEscapedTempPaths.push_back(escaped.data());
-	}
+	if (!fTempPaths[slot].empty())
+		return B_OK;
+	if (runFolder.empty())
+		return B_NO_INIT;
+	std::string folder = runFolder + "/" + std::to_string(slot);
+	if (mkdir(folder.c_str(), 0700) != 0)
+		return B_FROM_POSIX_ERROR(errno);
+	char name[64];
+	snprintf(name, sizeof(name), "/Rummixfinder%ld", long(fThreadId));
+	std::string path = folder + name;
+	std::vector<char> escaped(2 * path.size() + 1);
+	memcpy(escaped.data(), path.c_str(), path.size() + 1);
+	EscapeSpecialChars(escaped.data());
+	fTempPaths[slot] = path;
+	fEscapedTempPaths[slot] = escaped.data();
 	return B_OK;
 }
 
-void Grepper::StartJob(Job& job, const GrepCommand& command)
+void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& runFolder)
 {
-	if (job.slot >= fTempPaths.size())
-		return; // no temporary file: reported as a failure to run grep
+	// Without a temporary file the file is reported as a failure to run grep.
+	if (PrepareSlot(job.slot, runFolder) != B_OK)
+		return;
 	std::string line =
 	    command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str());
 	job.started = fCommands[job.slot]->Start(line.c_str(), false) == B_OK;
@@ -278,14 +285,14 @@ void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
 	(void)entry.GetRef(&ref); // an unset ref is reported as it is
 	message.AddRef("ref", &ref);
 
-	const char* tempPath = job.slot < fTempPaths.size() ? fTempPaths[job.slot].c_str() : "";
-	GrepOutcome outcome = command.ReadResult(ran, waitStatus, tempPath, &message, &fMustCancel);
+	GrepOutcome outcome =
+	    command.ReadResult(ran, waitStatus, fTempPaths[job.slot].c_str(), &message, &fMustCancel);
 	if (fMustCancel)
 		return;
 	if (outcome == GrepOutcome::kFailed)
 		PostError(job, message);
 	else if (outcome == GrepOutcome::kLines)
-		fModel->fTarget->PostMessage(&message);
+		fRequest.fTarget->PostMessage(&message);
 }
 
 void Grepper::PostError(const Job& job, BMessage& message)
@@ -295,14 +302,14 @@ void Grepper::PostError(const Job& job, BMessage& message)
 	message.MakeEmpty();
 	message.what = MSG_REPORT_ERROR;
 	message.AddString("error", error.c_str());
-	fModel->fTarget->PostMessage(&message);
+	fRequest.fTarget->PostMessage(&message);
 }
 
 void Grepper::SetPattern(const char* text)
 {
 	free(fPattern);
 	size_t length = strlen(text);
-	if (!fModel->fEscapeText) {
+	if (!fRequest.fEscapeText) {
 		fPattern = strdup(text);
 		return;
 	}
@@ -408,8 +415,8 @@ bool Grepper::GetNextEntry(BEntry& entry)
 bool Grepper::GetTopEntry(BEntry& entry)
 {
 	entry_ref ref;
-	if (fModel->fSelectedFiles.FindRef("refs", fCurrentRef, &ref) == B_OK) {
-		(void)entry.SetTo(&ref, fModel->fRecurseLinks); // a bad ref fails at the stat
+	if (fRequest.fSelectedFiles.FindRef("refs", fCurrentRef, &ref) == B_OK) {
+		(void)entry.SetTo(&ref, fRequest.fRecurseLinks); // a bad ref fails at the stat
 		fCurrentRef++;
 		return true;
 	}
@@ -418,12 +425,12 @@ bool Grepper::GetTopEntry(BEntry& entry)
 	// A search of the folder that holds the temporary files would read its own output.
 	if (IsTemporaryHolder(fCurrentDir))
 		return false;
-	return fCurrentDir->GetNextEntry(&entry, fModel->fRecurseLinks) == B_OK;
+	return fCurrentDir->GetNextEntry(&entry, fRequest.fRecurseLinks) == B_OK;
 }
 
 bool Grepper::GetSubEntry(BEntry& entry)
 {
-	if (fCurrentDir->GetNextEntry(&entry, fModel->fRecurseLinks) == B_OK)
+	if (fCurrentDir->GetNextEntry(&entry, fRequest.fRecurseLinks) == B_OK)
 		return true;
 
 	// The end of the folder, or an error in it: go on with the folder that contained it.
@@ -436,9 +443,9 @@ bool Grepper::GetSubEntry(BEntry& entry)
 
 void Grepper::ExamineSubdir(BEntry& entry)
 {
-	if (!fModel->fRecurseDirs)
+	if (!fRequest.fRecurseDirs)
 		return;
-	if (fModel->fSkipDotDirs) {
+	if (fRequest.fSkipDotDirs) {
 		char name[B_FILE_NAME_LENGTH];
 		if (entry.GetName(name) == B_OK && name[0] == '.')
 			return;
@@ -485,7 +492,7 @@ bool Grepper::ExamineFile(BEntry& entry, char* path)
 		return false;
 	memcpy(path, entryPath.Path(), length + 1);
 
-	if (!fModel->fTextOnly)
+	if (!fRequest.fTextOnly)
 		return true;
 
 	BNode node(&entry);

@@ -2,15 +2,22 @@
 
 // Grepper: one search run for one search window. In a thread of its own ("GrepperThread") it
 // walks the window's targets, runs the system grep once per file with its output redirected
-// into a private temporary file, and posts what it finds to the Model's target as report
-// messages (MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT, MSG_REPORT_ERROR, MSG_SEARCH_FINISHED).
-// The window's thread creates it, calls Start and Cancel, and destroys it once the worker has
-// reported the end of the run. The worker reads the Model without a lock: the window keeps the
-// options, encoding, targets and target unchanged while a search runs.
+// into a private temporary file, and posts what it finds to the window as report messages
+// (MSG_REPORT_FILE_NAME, MSG_REPORT_RESULT, MSG_REPORT_ERROR, MSG_SEARCH_FINISHED). The
+// window's thread creates it, calls Start and Cancel, and destroys it once the worker has
+// reported the end of the run.
+//
+// The constructor copies what the run reads of the window's Model (SearchRequest); the worker
+// never touches the Model, so no handler can change a running search.
+//
+// Up to search_width() greps run at once, one per slot, each with a temporary file of its own;
+// the walk runs ahead of the reports by at most that many files. The reports are posted in
+// walk order, file after file, exactly as a run of one grep at a time would post them: a
+// file's name when its turn comes, then its result or error.
 //
 // Every grep runs through the shell in a process group of its own (ShellCommand). Cancel, and
 // the destruction of a running Grepper, end the groups in flight: the file in hand gets no
-// report, and no shell or grep of the search outlives it.
+// report, nothing after it is reported, and no shell or grep of the search outlives it.
 
 #include <atomic>
 #include <memory>
@@ -20,6 +27,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/support/List.h"
 #include "search/FileNameFilter.h"
+#include "search/SearchRequest.h"
 
 class BDirectory;
 class BEntry;
@@ -57,10 +65,11 @@ private:
 	status_t GrepperThread();
 
 	// One file's grep: started into its slot's temporary file, then waited for and reported.
-	void StartJob(Job& job, const GrepCommand& command);
+	void StartJob(Job& job, const GrepCommand& command, const std::string& runFolder);
 	void FinishJob(Job& job, const GrepCommand& command, BMessage& message);
 	void PostError(const Job& job, BMessage& message);
-	status_t MakeSlotFolders(const std::string& runFolder);
+	// Makes the slot's folder and temporary file name in the run's folder on its first use.
+	status_t PrepareSlot(size_t slot, const std::string& runFolder);
 
 	void SetPattern(const char* text);
 	// Puts a backslash before each of the characters that the shell still treats specially
@@ -84,13 +93,15 @@ private:
 	int32 fCurrentRef;
 	FileNameFilter fNameFilter;
 	char* fPattern;
-	Model* fModel;
+	// The worker's own copy of what it reads of the window's Model.
+	const SearchRequest fRequest;
 	thread_id fThreadId;
 	std::atomic<bool> fMustCancel;
 	// One command per slot, made with the Grepper, so that Cancel reaches every one the worker
 	// may start; each is used by the worker and killed by Cancel.
 	std::vector<std::unique_ptr<ShellCommand>> fCommands;
-	// The slots' temporary files and their escaped forms; the worker's alone.
+	// The slots' temporary files and their escaped forms, empty until first used; the worker's
+	// alone.
 	std::vector<std::string> fTempPaths;
 	std::vector<std::string> fEscapedTempPaths;
 	// Whether the thread still has to be waited for; touched by the window's thread only.

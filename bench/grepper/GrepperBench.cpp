@@ -1,9 +1,12 @@
 // Measures a search over a tree of small files against the floor of its design: a plain loop
-// that runs the same grep command lines with system() and reads each output back. The two run
-// side by side in each round, so that they meet the same load; the bench prints the median
-// ratio of their times over several rounds, with "Text files only" off and on.
+// that runs the worker's own command line for each file with system(), one after the other,
+// and reads each output back. Beside it, in the same rounds: the worker with 1, 2, 4 and 8
+// greps in flight and with one per processor, and one `grep -rn` over the tree. Each round runs
+// every contender once, alone, in turns; the bench prints each one's median ratio to the floor
+// over the rounds, with "Text files only" off and on. With "cold", every file's cached pages
+// are dropped before each run, for the worker at 1 and at full width against the floor.
 //
-//   grepper_bench [files] [rounds]      (defaults: 5000 files, 5 rounds)
+//   grepper_bench [files] [rounds] [cold]      (defaults: 5000 files, 5 rounds, warm)
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <ftw.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -23,7 +28,9 @@
 #include "model/Model.h"
 #include "platform/app/Looper.h"
 #include "platform/storage/EntryRef.h"
+#include "search/GrepCommand.h"
 #include "search/Grepper.h"
+#include "search/SearchWidth.h"
 
 namespace {
 
@@ -110,15 +117,16 @@ std::string escaped(const std::string& path)
 
 // The floor: one system() per file with the worker's command line, and the output read back.
 double run_system_loop(const std::vector<std::string>& files, const std::string& tempFile,
-                       int* results)
+                       bool textOnly, int* results)
 {
+	const GrepCommand command("\"needle\"", false, textOnly, 0);
+	const std::string escapedTemp = escaped(tempFile);
 	char buffer[1024];
 	*results = 0;
 	auto start = Clock::now();
 	for (const std::string& path : files) {
-		std::string command =
-		    "/bin/grep -hn -i \"needle\" \"" + escaped(path) + "\" > \"" + escaped(tempFile) + "\"";
-		int status = system(command.c_str());
+		std::string line = command.CommandLine(escaped(path).c_str(), escapedTemp.c_str());
+		int status = system(line.c_str());
 		if (status == -1)
 			continue;
 		FILE* output = fopen(tempFile.c_str(), "r");
@@ -135,8 +143,32 @@ double run_system_loop(const std::vector<std::string>& files, const std::string&
 	return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double run_grepper(Model* model, CountingLooper* looper, int* files, int* results)
+// One grep over the whole tree, its output thrown away.
+double run_grep_recursive(const std::string& root)
 {
+	std::string line = "/bin/grep -rn -i needle \"" + escaped(root) + "\" > /dev/null";
+	auto start = Clock::now();
+	if (system(line.c_str()) == -1)
+		return 0;
+	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Drops the cached pages of every file, so that the next run reads them from the disk.
+void drop_cached_pages(const std::vector<std::string>& files)
+{
+	for (const std::string& path : files) {
+		int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		(void)fdatasync(fd);
+		(void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+		close(fd);
+	}
+}
+
+double run_grepper(Model* model, CountingLooper* looper, int32 width, int* files, int* results)
+{
+	(void)set_search_width_for_testing(width);
 	looper->Reset();
 	auto start = Clock::now();
 	Grepper grepper("needle", model);
@@ -156,24 +188,33 @@ double median(std::vector<double> values)
 
 } // namespace
 
+// One contender of a round: its name and how to run it once; the time in seconds, or a
+// negative number when its results were wrong.
+struct Contender {
+	std::string name;
+	std::function<double()> run;
+};
+
 int main(int argc, char** argv)
 {
 	int count = argc > 1 ? atoi(argv[1]) : 5000;
 	int rounds = argc > 2 ? atoi(argv[2]) : 5;
+	bool cold = argc > 3 && strcmp(argv[3], "cold") == 0;
 	if (count <= 0 || rounds <= 0) {
-		fprintf(stderr, "usage: grepper_bench [files] [rounds]\n");
+		fprintf(stderr, "usage: grepper_bench [files] [rounds] [cold]\n");
 		return 2;
 	}
 
-	char templ[] = "/tmp/rummixfinder-bench-XXXXXX";
+	// On disk, where a cold cache means reading from it.
+	char templ[] = "/var/tmp/rummixfinder-bench-XXXXXX";
 	if (mkdtemp(templ) == nullptr) {
 		perror("mkdtemp");
 		return 1;
 	}
 	const std::string root = templ;
-	const std::string runtime = root + "/runtime";
-	mkdir(runtime.c_str(), 0700);
-	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+	const std::string temp = root + "/tmp";
+	mkdir(temp.c_str(), 0700);
+	setenv("TMPDIR", temp.c_str(), 1);
 	const std::string treeRoot = root + "/tree";
 	mkdir(treeRoot.c_str(), 0755);
 	std::vector<std::string> files = make_tree(treeRoot, count);
@@ -182,51 +223,83 @@ int main(int argc, char** argv)
 	CountingLooper* looper = new CountingLooper();
 	looper->Run();
 
-	printf("%d files, %d rounds\n", count, rounds);
+	(void)set_search_width_for_testing(0);
+	const int32 machine = search_width();
+	std::vector<int32> widths = {1, 2, 4, 8, machine};
+	if (cold)
+		widths = {1, machine};
+	std::sort(widths.begin(), widths.end());
+	widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+
+	printf("%d files, %d rounds, %s cache, %d processors (width %d)\n", count, rounds,
+	       cold ? "cold" : "warm", int(std::thread::hardware_concurrency()), int(machine));
+	int status = 0;
 	for (bool textOnly : {false, true}) {
 		Model model;
 		model.fTextOnly = textOnly;
 		model.fTarget = looper;
 		get_ref_for_path(treeRoot.c_str(), &model.fDirectory);
 
-		std::vector<double> ratios;
-		double grepperTotal = 0;
-		double systemTotal = 0;
+		int expected = -1;
+		std::vector<Contender> contenders;
+		contenders.push_back({"system() loop", [&] {
+			                      int results = 0;
+			                      double time =
+			                          run_system_loop(files, tempFile, textOnly, &results);
+			                      expected = results;
+			                      return time;
+		                      }});
+		for (int32 width : widths) {
+			contenders.push_back({"worker K=" + std::to_string(width), [&, width] {
+				                      int searched = 0;
+				                      int results = 0;
+				                      double time =
+				                          run_grepper(&model, looper, width, &searched, &results);
+				                      if (searched != count || results != expected) {
+					                      fprintf(stderr,
+					                              "K=%d searched %d of %d files, %d results "
+					                              "against %d\n",
+					                              int(width), searched, count, results, expected);
+					                      return -1.0;
+				                      }
+				                      return time;
+			                      }});
+		}
+		if (!cold)
+			contenders.push_back({"grep -rn", [&] { return run_grep_recursive(treeRoot); }});
+
+		std::vector<std::vector<double>> ratios(contenders.size());
+		std::vector<double> totals(contenders.size());
 		for (int round = 0; round < rounds; round++) {
-			int searched = 0;
-			int grepperResults = 0;
-			int systemResults = 0;
-			double grepperTime = 0;
-			double systemTime = 0;
-			// Both run at the same time, each a chain of one process after another, so that
-			// a change in the machine's load during the round weighs on both alike.
-			std::thread loop(
-			    [&] { systemTime = run_system_loop(files, tempFile, &systemResults); });
-			grepperTime = run_grepper(&model, looper, &searched, &grepperResults);
-			loop.join();
-			if (searched != count || grepperResults != systemResults) {
-				fprintf(stderr, "round %d: searched %d of %d files, %d results against %d\n", round,
-				        searched, count, grepperResults, systemResults);
-				return 1;
+			std::vector<double> times(contenders.size());
+			// The floor first, so that the others are checked against its results.
+			for (size_t i = 0; i < contenders.size(); i++) {
+				if (cold)
+					drop_cached_pages(files);
+				times[i] = contenders[i].run();
+				if (times[i] < 0)
+					status = 1;
 			}
-			ratios.push_back(grepperTime / systemTime);
-			grepperTotal += grepperTime;
-			systemTotal += systemTime;
-			printf("  text only %s, round %d: worker %.3f ms/file, system loop %.3f ms/file, "
-			       "ratio %.3f\n",
-			       textOnly ? "on " : "off", round, 1000 * grepperTime / count,
-			       1000 * systemTime / count, grepperTime / systemTime);
+			printf("  text only %s, round %d:", textOnly ? "on " : "off", round);
+			for (size_t i = 0; i < contenders.size(); i++) {
+				ratios[i].push_back(times[i] / times[0]);
+				totals[i] += times[i];
+				printf(" %s %.3f ms/file;", contenders[i].name.c_str(), 1000 * times[i] / count);
+			}
+			printf("\n");
 			fflush(stdout);
 		}
-		printf("Text files only %s: median ratio %.3f (worker %.3f ms/file, system loop %.3f "
-		       "ms/file)\n",
-		       textOnly ? "on" : "off", median(ratios), 1000 * grepperTotal / (rounds * count),
-		       1000 * systemTotal / (rounds * count));
+		printf("Text files only %s:\n", textOnly ? "on" : "off");
+		for (size_t i = 0; i < contenders.size(); i++) {
+			printf("  %-15s %.3f ms/file, median ratio to the system() loop %.3f\n",
+			       contenders[i].name.c_str(), 1000 * totals[i] / (rounds * count),
+			       median(ratios[i]));
+		}
 		fflush(stdout);
 	}
 
 	looper->Lock();
 	looper->Quit();
 	nftw(root.c_str(), remove_one, 32, FTW_DEPTH | FTW_PHYS);
-	return 0;
+	return status;
 }

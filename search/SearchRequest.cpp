@@ -1,0 +1,12 @@
+#include "search/SearchRequest.h"
+
+#include "model/Model.h"
+
+SearchRequest::SearchRequest(const Model& model)
+    : fDirectory(model.fDirectory), fSelectedFiles(model.fSelectedFiles),
+      fRecurseDirs(model.fRecurseDirs), fRecurseLinks(model.fRecurseLinks),
+      fSkipDotDirs(model.fSkipDotDirs), fCaseSensitive(model.fCaseSensitive),
+      fEscapeText(model.fEscapeText), fTextOnly(model.fTextOnly), fEncoding(model.fEncoding),
+      fFileFilter(model.fFileFilter), fTarget(model.fTarget)
+{
+}

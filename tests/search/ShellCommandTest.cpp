@@ -1,5 +1,6 @@
 // Running grep's command line through the shell from several threads, with the locale chosen.
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "search/SearchPaths.h"
 #include "search/ShellCommand.h"
+#include "tests/search/ProcessMark.h"
 
 namespace {
 
@@ -93,6 +95,86 @@ TEST(ShellCommandTest, ThreadsGetTheirOwnChildsStatus)
 		thread.join();
 	for (int i = 0; i < kThreads; i++)
 		EXPECT_EQ(results[i], i);
+}
+
+// A shell that puts one command in the background and waits in another: two processes of its
+// group besides itself that would never end on their own.
+const char kLongCommand[] = "sleep 600 & sleep 601; :";
+
+struct KillCase {
+	const char* what;
+	bool all;
+};
+
+TEST(ShellCommandTest, KillEndsTheWholeGroupAndNothingElse)
+{
+	for (KillCase row : {KillCase{"Kill", false}, KillCase{"KillAll", true}}) {
+		SCOPED_TRACE(row.what);
+		ProcessMark mark;
+		// Another child of ours, in our own group, as an editor the program launched.
+		ShellCommand bystander;
+		pid_t bystanderPid = -1;
+		{
+			std::string command = "exec sleep 602";
+			ASSERT_EQ(bystander.Start(command.c_str(), false), B_OK);
+		}
+		ASSERT_TRUE(wait_until([&] { return mark.Processes().size() == 1; }));
+		bystanderPid = mark.Processes()[0];
+
+		ShellCommand first;
+		ShellCommand second;
+		ASSERT_EQ(first.Start(kLongCommand, false), B_OK);
+		ASSERT_EQ(second.Start(kLongCommand, false), B_OK);
+		// Each shell with its two sleeps.
+		ASSERT_TRUE(wait_until([&] { return mark.Processes().size() == 7; }));
+		if (row.all) {
+			// KillAll reaches every command, the bystander's too: it is a ShellCommand here.
+			ShellCommand::KillAll();
+		} else {
+			first.Kill();
+			second.Kill();
+		}
+		for (ShellCommand* command : {&first, &second}) {
+			int waitStatus = 0;
+			ASSERT_EQ(command->Wait(&waitStatus), B_OK);
+			EXPECT_TRUE(WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL);
+			EXPECT_FALSE(command->IsRunning());
+			// A command killed by Kill starts nothing more.
+			if (!row.all) {
+				EXPECT_EQ(command->Start("true", false), B_INTERRUPTED);
+			}
+		}
+		std::vector<int> keep;
+		if (!row.all)
+			keep.push_back(bystanderPid);
+		EXPECT_TRUE(mark.WaitUntilNoneLeft(keep))
+		    << "left running: " << ::testing::PrintToString(mark.Processes());
+		EXPECT_EQ(bystander.IsRunning(), true);
+		if (!row.all) {
+			EXPECT_EQ(kill(bystanderPid, 0), 0) << "a command that was not killed ended";
+		}
+		bystander.Kill();
+		int waitStatus = 0;
+		EXPECT_EQ(bystander.Wait(&waitStatus), B_OK);
+	}
+}
+
+TEST(ShellCommandTest, TheShellReadsNothingFromOurStandardInput)
+{
+	// A pipe that stays open and empty as our standard input: a shell that read it would wait.
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	int saved = dup(0);
+	ASSERT_EQ(dup2(fds[0], 0), 0);
+	int waitStatus = -1;
+	status_t status = run_shell_command("test \"$(cat)\" = \"\"", false, &waitStatus);
+	dup2(saved, 0);
+	close(saved);
+	close(fds[0]);
+	close(fds[1]);
+	ASSERT_EQ(status, B_OK);
+	ASSERT_TRUE(WIFEXITED(waitStatus));
+	EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
 }
 
 } // namespace

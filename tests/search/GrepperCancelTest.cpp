@@ -183,7 +183,7 @@ TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
 		EXPECT_TRUE(mark.WaitUntilNoneLeft({bystander}))
 		    << "left running: " << ::testing::PrintToString(mark.Processes());
 		EXPECT_TRUE(is_running(bystander)) << "a program the search did not start was ended";
-		EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 		end_bystander(bystander);
 		looper->Stop();
 	}
@@ -213,7 +213,7 @@ TEST(GrepperCancelTest, DestroyingARunningSearchEndsIt)
 	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
 	EXPECT_TRUE(mark.WaitUntilNoneLeft())
 	    << "left running: " << ::testing::PrintToString(mark.Processes());
-	EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+	EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 	looper->Stop();
 }
 

@@ -104,7 +104,7 @@ TEST(GrepperTempFolderTest, ASmallRuntimeFolderDoesNotLimitTheOutput)
 	EXPECT_EQ(texts.size(), expected.size());
 	EXPECT_TRUE(texts == expected);
 	EXPECT_EQ(entries_in(tree.RuntimeDir()), std::vector<std::string>());
-	EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+	EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 }
 
 TEST(GrepperTempFolderTest, NoWalkEntersTheFolderOfTheTemporaryFiles)

@@ -186,7 +186,7 @@ TEST(GrepperTest, NothingToSearchPostsOnlyTheEnd)
 			set_folder_target(&model, tree.Path("files/empty"));
 		std::vector<BMessage> messages = run_search(&model, "needle");
 		EXPECT_EQ(codes(messages), std::vector<uint32>{MSG_SEARCH_FINISHED});
-		EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 	}
 }
 
@@ -236,7 +236,7 @@ TEST(GrepperTest, ATempFolderWithShellCharactersIsQuoted)
 	std::vector<BMessage> messages = run_search(&model, "needle");
 	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")),
 	          std::vector<std::string>{"1:needle\n"});
-	EXPECT_EQ(entries_in(temp), std::vector<std::string>());
+	EXPECT_EQ(search_folders_in(temp), std::vector<std::string>());
 }
 
 TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
@@ -371,7 +371,7 @@ TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 	          std::vector<std::string>{"1:needle one\n"});
 	EXPECT_EQ(result_texts(loopers[1]->Messages(), fifos[1]),
 	          std::vector<std::string>{"1:needle two\n"});
-	EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+	EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 	for (RecordingLooper* looper : loopers)
 		looper->Stop();
 }

@@ -166,7 +166,7 @@ TEST(GrepperWidthTest, AWideRunPostsExactlyTheReportsOfASerialRun)
 				EXPECT_EQ(wide[i], serial[i]) << "message " << i;
 		}
 		set_grep_path_for_testing(nullptr);
-		EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 	}
 }
 
@@ -244,7 +244,7 @@ TEST(GrepperWidthTest, CancelAnywhereLeavesAPrefixOfTheSerialReportsAndNoProcess
 		}
 		EXPECT_TRUE(mark.WaitUntilNoneLeft())
 		    << "left running: " << ::testing::PrintToString(mark.Processes());
-		EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 		looper->Stop();
 		model.fTarget = nullptr;
 	}
@@ -290,7 +290,7 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 	}
 	EXPECT_TRUE(mark.WaitUntilNoneLeft())
 	    << "left running: " << ::testing::PrintToString(mark.Processes());
-	EXPECT_EQ(entries_in(tree.TempDir()), std::vector<std::string>());
+	EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 	looper->Stop();
 }
 

@@ -122,6 +122,16 @@ std::vector<std::string> entries_in(const std::string& folder)
 	return names;
 }
 
+std::vector<std::string> search_folders_in(const std::string& folder)
+{
+	std::vector<std::string> names;
+	for (const std::string& name : entries_in(folder)) {
+		if (name.rfind("rummixfinder-", 0) == 0)
+			names.push_back(name);
+	}
+	return names;
+}
+
 RecordingLooper::RecordingLooper() : BLooper("recorder")
 {
 }

@@ -44,6 +44,9 @@ private:
 std::vector<std::string> files_below(const std::string& folder);
 // The names in a folder, files and folders alike.
 std::vector<std::string> entries_in(const std::string& folder);
+// The folders of searches ("rummixfinder-XXXXXX") left in a temp folder. Other entries (a
+// sanitizer runtime's files of a child that was killed) do not count.
+std::vector<std::string> search_folders_in(const std::string& folder);
 
 // A looper that keeps a copy of every message it receives.
 class RecordingLooper : public BLooper {

@@ -69,7 +69,9 @@ TEST_F(SearchEndTest, AHeldSearchEndsWithItsWindowAndLeavesNoProcess)
 
 		EXPECT_TRUE(mark.WaitUntilNoneLeft())
 		    << "left running: " << ::testing::PrintToString(mark.Processes());
-		EXPECT_TRUE(fs::is_empty(temp));
+		// Only the search's folders count: a sanitizer runtime may leave files of a killed child.
+		for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+			EXPECT_NE(entry.path().filename().string().rfind("rummixfinder-", 0), 0u) << entry;
 		EXPECT_EQ(temporary_holder(), "");
 	}
 	unsetenv("TMPDIR");

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/DescriptorLimit.h"
 #include "app/GrepApp.h"
 #include "app/QuitSignalWatcher.h"
 #include "platform/server/DisplayServer.h"
@@ -17,6 +18,15 @@ int main(int argc, char** argv)
 	// looked for.
 	if (CommandLine::PrintIfAsked(argc, argv))
 		return 0;
+
+	rlim_t limit = 0;
+	if (DescriptorLimit::Ensure(&limit) != B_OK) {
+		fprintf(stderr,
+		        "Rummixfinder: it needs at least %lu open files, but the limit is %lu (see "
+		        "ulimit -n).\n",
+		        (unsigned long)DescriptorLimit::kNeeded, (unsigned long)limit);
+		return 1;
+	}
 
 	GrepApp* app = new GrepApp();
 	if (start_display_server() != B_OK) {

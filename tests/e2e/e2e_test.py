@@ -9,6 +9,7 @@ tools can: its command line, its standard output, its exit, and the scripting cl
 import argparse
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -308,6 +309,29 @@ class CommandLineTest(FurtherLaunchTest):
         self.assertEqual(sorted(self.s.titles()),
                          sorted("Rummixfinder: " + self.s.tree(name)
                                 for name in ("--help", "--version", "--")))
+
+
+class DescriptorLimitTest(ProgramTest):
+    def start_limited(self, soft, hard):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+        return subprocess.Popen([PROGRAM], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, env=self.s.env, cwd=self.s.tree(), preexec_fn=limit)
+
+    def test_too_few_descriptors_is_refused_with_a_message_instead_of_a_crash(self):
+        process = self.start_limited(20, 20)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 1, err)
+        self.assertIn("needs at least 32 open files, but the limit is 20", err)
+
+    def test_a_low_soft_limit_is_raised_and_the_program_starts(self):
+        process = self.start_limited(20, 4096)
+        self.s.processes.append(process)
+        process.out, process.err = open(os.devnull, "w+"), open(os.devnull, "w+")
+        self.assertWindows(1)
+        with open("/proc/%d/limits" % process.pid) as limits:
+            line = next(l for l in limits if l.startswith("Max open files"))
+        self.assertEqual(line.split()[3], "1024")
 
 
 class SignalTest(ProgramTest):

@@ -4,6 +4,19 @@
 // It owns a widget per view, a QMenu per menu and a QAction per menu item, applies the window's
 // display operations in the order received, and turns the user's input into messages in the
 // window's queue. Created, used and deleted by the display connection on the main thread only.
+//
+// Its member functions are split over one source file per concern, because every concern works
+// on the same tables (views, menus, items), the same guard against reporting the window's own
+// changes back (fApplying) and the same target; helper classes would have to reach into each
+// other's tables. Each display operation has one Apply overload, in the file of its concern:
+//   ServerWindow.cpp        the window itself: creation, frame, size limits, title, showing
+//   ServerWindowViews.cpp   making views and their widgets, their frames, labels and texts
+//   ServerWindowRows.cpp    the list's rows: merged inserts, changes, removals, selection
+//   ServerWindowInput.cpp   input back to the window: clicks, typing, keys, drops, focus,
+//                           moves and resizes, the close box, a file panel's answer
+//   ServerWindowMenus.cpp   menus and their items, shortcut columns and access keys
+// What stands on its own has a class of its own (ByteLimitValidator) or is a free conversion
+// (KitConversions.h).
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +35,7 @@ class FilePanelDialog;
 class OutlineView;
 class QAction;
 class QKeyEvent;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 
@@ -36,8 +50,9 @@ public:
 	bool IsFilePanel() const { return fFilePanel != nullptr; }
 	QWidget* PanelWidget() const;
 
-	// Applies operations in order. Row inserts that follow each other are merged and reach the
-	// list as one batch at the next other operation or at FlushRows.
+	// Applies operations in order, each through the Apply overload of its kind. Row inserts
+	// that follow each other are merged and reach the list as one batch at the next other
+	// operation or at FlushRows.
 	void Apply(DisplayOp& op);
 	void FlushRows();
 	// The end of a drain: pending rows reach their lists, and the lists finish their batch.
@@ -103,55 +118,102 @@ private:
 		std::deque<DisplayRow> rows;
 	};
 
-	void ApplyWindowCreate(const display_op::WindowCreate& create);
+	// The window itself (ServerWindow.cpp).
+	void CreateFilePanel(const display_op::WindowCreate& create);
+	void AddAlertIcon(alert_type type);
 	void SetWindowFrame(BRect frame);
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
-	void CreateView(const ViewState& state, int32 index);
+	void Apply(const display_op::WindowCreate& create);
+	void Apply(const display_op::WindowShow& show);
+	void Apply(const display_op::WindowHide& hide);
+	void Apply(const display_op::WindowClose& close);
+	void Apply(const display_op::WindowTitle& title);
+	void Apply(const display_op::WindowFrame& frame);
+	void Apply(const display_op::WindowSizeLimits& limits);
+	void Apply(const display_op::WindowActivate& activate);
+	void Apply(const display_op::DefaultButton& button);
+	void Apply(const display_op::KeyMenuBar& bar);
+	void Apply(const display_op::WindowShortcuts& shortcuts);
+
+	// Views (ServerWindowViews.cpp).
+	static QWidget* MakeWidget(const ViewState& state, QWidget* parent);
+	// The line edit of a text control's widget (itself, or the one in its labelled box).
+	static QLineEdit* LineEditOf(QWidget* widget);
+	static ViewEntry EntryOf(const ViewState& state, QWidget* widget);
+	void AddSibling(display_id parent, display_id view, int32 index);
+	void ApplyInitialState(const ViewState& state);
 	void RemoveView(display_id view);
 	void ForgetView(display_id view);
-	void SetViewFrame(display_id view, BRect frame);
 	void PlaceWidget(ViewEntry& entry);
+	void PlaceLabelledField(ViewEntry& entry, QRect rect);
 	void FollowResize(ViewEntry& entry, float dw, float dh);
-	void SetLabel(display_id view, const BString& label);
-	void SetValue(display_id view, int32 value);
-	void SetBorder(display_id view, border_style border);
 	void SetAccessibility(display_id view, const BString& name, const BString& description);
-	void SetEnabled(display_id view, bool enabled);
-	void SetViewFont(display_id view, const BFont& font);
-	void SetText(display_id view, const BString& text);
 	void SetTextSelection(display_id view, int32 start, int32 end);
 	void SetTextStyle(display_id view, bool stylable, const std::vector<TextRun>& runs);
-	void SetListSelection(display_id view, const std::vector<std::pair<int32, int32>>& ranges);
-	void SetFocusView(display_id view);
-	void SetDefaultButton(display_id view);
-	void CreateMenu(const display_op::MenuCreate& create);
+	void Apply(const display_op::ViewCreate& create);
+	void Apply(const display_op::ViewRemove& remove);
+	void Apply(const display_op::ViewFrame& frame);
+	void Apply(const display_op::ViewLabel& label);
+	void Apply(const display_op::ViewValue& value);
+	void Apply(const display_op::ViewEnabled& enabled);
+	void Apply(const display_op::ViewBorder& border);
+	void Apply(const display_op::ViewFont& font);
+	void Apply(const display_op::ViewInvalidate& invalidate);
+	void Apply(const display_op::ViewAccessibility& accessibility);
+	void Apply(const display_op::ViewAnnounce& announce);
+	void Apply(const display_op::TextChange& change);
+	void Apply(const display_op::TextSelection& selection);
+	void Apply(const display_op::TextMaxBytes& limit);
+	void Apply(const display_op::TextStyle& style);
+	void Apply(const display_op::TextEditable& editable);
+
+	// The list's rows (ServerWindowRows.cpp).
+	OutlineView* ListOf(display_id view) const;
+	// A change of a row that is still pending lands in the pending block; false for others.
+	bool ChangePendingRow(const display_op::RowChange& change);
+	void Apply(display_op::RowsInsert& insert);
+	void Apply(const display_op::RowsRemove& remove);
+	void Apply(const display_op::RowChange& change);
+	void Apply(const display_op::ListSelection& selection);
+
+	// Input back to the window (ServerWindowInput.cpp).
+	void ConnectInput(ViewEntry& entry);
+	void ConnectClicks(display_id view, QWidget* button);
+	void ConnectLineEdit(display_id view, QWidget* widget);
+	void ConnectTextEdit(display_id view, QWidget* widget);
+	void ConnectList(display_id view, QWidget* widget);
+	void RememberPostedText(display_id view, const QString& text);
+	bool IsTextWidget(QObject* receiver) const;
+	bool FilterEnter(QObject* receiver);
+	bool FilterMenuShortcut(QKeyEvent* event);
+	bool FilterWindowShortcut(QKeyEvent* event);
+	void PostFilePanelDone(bool accepted);
+	void Apply(const display_op::Focus& focus);
+
+	// Menus (ServerWindowMenus.cpp).
+	QMenu* OwnerMenu(display_id owner) const;
+	QMenuBar* OwnerBar(display_id owner) const;
 	void CreateMenuItem(const MenuItemState& state);
-	void ChangeMenuItem(const MenuItemState& state);
 	void RemoveMenuItem(display_id item);
-	void ChangeMenu(const display_op::MenuChange& change);
 	void UpdateActionText(ItemEntry& entry);
 	// Chooses the access keys of the entries of a menu bar or menu again (Mnemonics).
 	void RefreshMnemonics(QWidget* owner);
-	bool IsTextWidget(QObject* receiver) const;
-	bool FilterMenuShortcut(QKeyEvent* event);
-	bool FilterWindowShortcut(QKeyEvent* event);
 	bool OpenMenuBar();
 	bool IsItemUsable(const ItemEntry& entry) const;
-	void InsertRows(display_op::RowsInsert& insert);
-	OutlineView* ListOf(display_id view) const;
-	QMenu* OwnerMenu(display_id owner) const;
-	QMenuBar* OwnerBar(display_id owner) const;
 	void MenuAboutToShow();
 	void MenuAboutToHide();
-	void PostFilePanelDone(bool accepted);
-	void ConnectInput(ViewEntry& entry);
+	void Apply(const display_op::MenuCreate& create);
+	void Apply(const display_op::MenuItemCreate& create);
+	void Apply(const display_op::MenuItemChange& change);
+	void Apply(const display_op::MenuItemRemove& remove);
+	void Apply(const display_op::MenuChange& change);
 
 	display_id fId;
 	BMessenger fTarget;
 	std::function<void()> fBeforeMenus;
 	bool fIsAlert = false;
 	bool fFixedSize = false;
-	FilePanelDialog* fFilePanel = nullptr;
+	std::unique_ptr<FilePanelDialog> fFilePanel;
 	BRect fFrame;
 	// Set while applying the window's own changes, so that Qt's echo is not reported.
 	int fApplying = 0;

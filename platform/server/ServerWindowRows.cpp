@@ -1,0 +1,109 @@
+// The list's rows: inserts that follow each other merge into one pending block, which reaches
+// its list as one batch; changes, removals and the selection coming back from the window.
+
+#include "platform/server/ServerWindow.h"
+
+#include <algorithm>
+
+#include "platform/server/KitConversions.h"
+#include "platform/server/OutlineModel.h"
+#include "platform/server/OutlineView.h"
+
+OutlineView* ServerWindow::ListOf(display_id view) const
+{
+	return dynamic_cast<OutlineView*>(WidgetOf(view));
+}
+
+int64 ServerWindow::CountListRows() const
+{
+	int64 rows = 0;
+	for (const auto& [id, entry] : fViews) {
+		if (entry.kind == ViewKind::ListView || entry.kind == ViewKind::OutlineListView) {
+			if (OutlineView* list = ListOf(id))
+				rows += list->Model()->CountRows();
+		}
+	}
+	return rows;
+}
+
+void ServerWindow::FlushRows()
+{
+	if (!fPendingRows)
+		return;
+	PendingRows pending = std::move(*fPendingRows);
+	fPendingRows.reset();
+	if (OutlineView* list = ListOf(pending.view)) {
+		list->BeginBatch();
+		list->InsertRows(pending.index, std::move(pending.rows));
+	}
+}
+
+void ServerWindow::FinishDrain()
+{
+	FlushRows();
+	for (const auto& [id, entry] : fViews) {
+		if (auto* list = dynamic_cast<OutlineView*>(entry.widget.data()))
+			list->EndBatch();
+	}
+}
+
+void ServerWindow::Apply(display_op::RowsInsert& insert)
+{
+	if (fPendingRows && fPendingRows->view == insert.view) {
+		PendingRows& pending = *fPendingRows;
+		const int32 end = pending.index + int32(pending.rows.size());
+		// Rows inserted inside or at either end of the pending block land in it; the rest
+		// of the list does not move in between.
+		if (insert.index >= pending.index && insert.index <= end) {
+			const auto at = pending.rows.begin() + (insert.index - pending.index);
+			pending.rows.insert(at, std::make_move_iterator(insert.rows.begin()),
+			                    std::make_move_iterator(insert.rows.end()));
+			return;
+		}
+	}
+	FlushRows();
+	fPendingRows = PendingRows{insert.view, insert.index, std::move(insert.rows)};
+}
+
+bool ServerWindow::ChangePendingRow(const display_op::RowChange& change)
+{
+	if (!fPendingRows || fPendingRows->view != change.view || change.index < fPendingRows->index ||
+	    change.index >= fPendingRows->index + int32(fPendingRows->rows.size()))
+		return false;
+	fPendingRows->rows[size_t(change.index - fPendingRows->index)] = change.row;
+	return true;
+}
+
+void ServerWindow::Apply(const display_op::RowsRemove& remove)
+{
+	if (OutlineView* list = ListOf(remove.view)) {
+		list->BeginBatch();
+		list->RemoveRows(remove.index, remove.count);
+	}
+}
+
+void ServerWindow::Apply(const display_op::RowChange& change)
+{
+	if (OutlineView* list = ListOf(change.view)) {
+		list->BeginBatch();
+		list->ChangeRow(change.index, change.row);
+	}
+}
+
+void ServerWindow::Apply(const display_op::ListSelection& selection)
+{
+	auto it = fViews.find(selection.view);
+	OutlineView* list = ListOf(selection.view);
+	if (it == fViews.end() || list == nullptr)
+		return;
+	// As with texts: the selection the user made comes back from the window.
+	Selection wanted = to_ranges(selection.ranges);
+	auto& posted = it->second.postedSelections;
+	auto echo = std::find(posted.begin(), posted.end(), wanted);
+	if (echo != posted.end()) {
+		posted.erase(posted.begin(), echo + 1);
+		return;
+	}
+	posted.clear();
+	list->SetSelection(selection.ranges);
+}

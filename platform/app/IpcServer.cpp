@@ -1,5 +1,7 @@
 #include "platform/app/IpcServer.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
@@ -41,6 +43,115 @@ void put_status(std::vector<char>* out, status_t status)
 		out->push_back(char(value >> (8 * i)));
 }
 
+// The answers that request threads still have to write: an acknowledgement from just before its
+// message is queued, a reply from the moment the application gives it. A message may end the
+// application (a quit request) before its thread has written a word; Stop waits for these, so
+// the sender still hears that its message arrived, and what the application answered.
+class OwedAnswers {
+public:
+	void Add()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fCount++;
+	}
+	void Settle()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (--fCount == 0)
+			fNone.notify_all();
+	}
+	// False when some are still owed after timeout microseconds.
+	bool WaitForNone(bigtime_t timeout)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fNone.wait_for(guard, std::chrono::microseconds(timeout),
+		                      [&] { return fCount == 0; });
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fNone;
+	int32 fCount = 0;
+};
+
+// Where the reply to a waiting peer goes: from the application's handler to the request
+// thread that writes it. The reply is owed from the moment it is given, unless the request
+// thread has given up on the peer already.
+class PeerReply {
+public:
+	explicit PeerReply(std::shared_ptr<OwedAnswers> owed) : fOwed(std::move(owed)) {}
+
+	status_t Offer(const BMessage& reply)
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			if (fHasReply)
+				return B_DUPLICATE_REPLY;
+			fReply = reply;
+			fHasReply = true;
+			if (!fAbandoned)
+				fOwed->Add();
+		}
+		fArrived.notify_all();
+		return B_OK;
+	}
+	// The request thread waits here, then writes the reply and settles it.
+	BMessage Wait()
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		fArrived.wait(guard, [&] { return fHasReply; });
+		return fReply;
+	}
+	// The request thread will not write a reply (its peer is gone or was refused).
+	void Abandon()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (fHasReply && !fAbandoned)
+			fOwed->Settle();
+		fAbandoned = true;
+	}
+	void Settle() { fOwed->Settle(); }
+
+private:
+	std::shared_ptr<OwedAnswers> fOwed;
+	std::mutex fLock;
+	std::condition_variable fArrived;
+	bool fHasReply = false;
+	bool fAbandoned = false;
+	BMessage fReply;
+};
+
+// The reply target the delivered message carries; a message deleted unanswered answers
+// B_NO_REPLY, as a local sender hears it.
+class PeerReplyTarget : public ReplyTarget {
+public:
+	explicit PeerReplyTarget(std::shared_ptr<PeerReply> reply) : fReply(std::move(reply)) {}
+	~PeerReplyTarget() override
+	{
+		if (fReplied)
+			return;
+		BMessage noReply(B_NO_REPLY);
+		MessageDelivery::MarkReply(&noReply, true);
+		(void)fReply->Offer(noReply);
+	}
+
+	status_t SendReply(const BMessage& reply, bigtime_t) override
+	{
+		if (fReplied)
+			return B_DUPLICATE_REPLY;
+		fReplied = true;
+		return fReply->Offer(reply);
+	}
+	bool IsSourceWaiting() const override { return true; }
+
+private:
+	std::shared_ptr<PeerReply> fReply;
+	bool fReplied = false;
+};
+
+// How long Stop waits for the answers owed: enough for writes that take their full time.
+constexpr bigtime_t kOwedAnswersWait = kAnswerTimeout + 1000000;
+
 } // namespace
 
 struct IpcServer::Shared {
@@ -51,17 +162,18 @@ struct IpcServer::Shared {
 	std::mutex gate;
 	bool accepting = true;
 	std::atomic<int32> connections{0};
+	std::shared_ptr<OwedAnswers> owed = std::make_shared<OwedAnswers>();
 
-	// Queues the message (with a waiting sender's reply channel, if any) unless refused.
-	status_t Post(const BMessage& message, std::shared_ptr<ReplyChannel> channel)
+	// Queues the message (with a waiting sender's reply, if any) unless refused.
+	status_t Post(const BMessage& message, std::shared_ptr<PeerReply> reply)
 	{
 		std::lock_guard<std::mutex> guard(gate);
 		if (!accepting)
 			return B_BAD_PORT_ID;
-		if (channel == nullptr)
+		if (reply == nullptr)
 			return target.SendMessage(const_cast<BMessage*>(&message));
 		return MessageDelivery::PostToLocal(target, message,
-		                                    std::make_shared<LocalReplyTarget>(channel));
+		                                    std::make_shared<PeerReplyTarget>(reply));
 	}
 
 	void SetAccepting(bool value)
@@ -138,6 +250,8 @@ void IpcServer::Stop()
 		(void)!write(fWakeFd, &one, sizeof(one));
 		fThread.join();
 	}
+	// What the application was handed is answered before it goes on to end.
+	(void)fShared->owed->WaitForNone(kOwedAnswersWait);
 	for (size_t i = 0; i < fListeners.size(); i++) {
 		close(fListeners[i]);
 		unlink(fPaths[i].c_str());
@@ -223,23 +337,32 @@ void IpcServer::Deliver(Shared& shared, IpcSocket* socket, ipc_frame* request)
 	ipc_frame answer;
 	answer.kind = IPC_ACK;
 	bool wantsReply = (request->flags & IPC_WANTS_REPLY) != 0;
-	auto channel = wantsReply ? std::make_shared<ReplyChannel>() : nullptr;
+	auto peerReply = wantsReply ? std::make_shared<PeerReply>(shared.owed) : nullptr;
+	// The acknowledgement is owed before the message is queued: handling it may end the
+	// application at once.
+	shared.owed->Add();
 	if (status == B_OK)
-		status = shared.Post(message, channel);
+		status = shared.Post(message, peerReply);
 	if (status != B_OK)
 		close_output(message);
 	put_status(&answer.payload, status);
-	if (socket->WriteFrame(answer, kAnswerTimeout) != B_OK || status != B_OK || !wantsReply)
+	bool acknowledged = socket->WriteFrame(answer, kAnswerTimeout) == B_OK;
+	shared.owed->Settle();
+	if (!wantsReply)
 		return;
+	if (!acknowledged || status != B_OK) {
+		peerReply->Abandon();
+		return;
+	}
 
-	BMessage reply;
-	status = channel->Wait(&reply, B_INFINITE_TIMEOUT);
+	BMessage reply = peerReply->Wait();
 	ipc_frame replyFrame;
 	replyFrame.kind = IPC_REPLY;
-	put_status(&replyFrame.payload, status);
-	if (status == B_OK && flatten(reply, &replyFrame.payload, 4) != B_OK) {
+	put_status(&replyFrame.payload, B_OK);
+	if (flatten(reply, &replyFrame.payload, 4) != B_OK) {
 		replyFrame.payload.clear();
 		put_status(&replyFrame.payload, B_ERROR);
 	}
 	(void)socket->WriteFrame(replyFrame, kAnswerTimeout);
+	peerReply->Settle();
 }

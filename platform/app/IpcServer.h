@@ -41,7 +41,9 @@ public:
 	void RefuseDeliveries();
 	// Takes deliveries again.
 	void AcceptDeliveries();
-	// Stops accepting, removes the sockets and waits for the accepting thread.
+	// Stops accepting, waits (a bounded time) until every answer owed for a message already
+	// handed to the application is written, removes the sockets and waits for the accepting
+	// thread.
 	void Stop();
 
 private:

@@ -357,6 +357,34 @@ TEST_F(RosterTest, FindAppReadsDesktopEntries)
 	EXPECT_EQ(found, ref_for(SINGLE_APP));
 }
 
+// A request that ends the application is still answered: the acknowledgement of its delivery,
+// and the reply a waiting sender asked for, reach the sender before the process is gone. The
+// race with the process's end is short, so it is run a number of times.
+TEST_F(RosterTest, ARequestThatEndsTheApplicationIsStillAnswered)
+{
+	for (bool waitForReply : {false, true}) {
+		for (int run = 0; run < 15; run++) {
+			SCOPED_TRACE(std::string(waitForReply ? "answered, " : "posted, ") + "run " +
+			             std::to_string(run));
+			pid_t running = StartRunning();
+			BMessenger messenger(kSingle);
+			ASSERT_TRUE(messenger.IsValid());
+			// No window: the application grants the request and ends at once.
+			BMessage quit(B_QUIT_REQUESTED);
+			if (waitForReply) {
+				BMessage reply;
+				ASSERT_EQ(messenger.SendMessage(&quit, &reply, 20000000, 20000000), B_OK);
+				bool granted = false;
+				EXPECT_EQ(reply.FindBool("result", &granted), B_OK);
+				EXPECT_TRUE(granted);
+			} else {
+				ASSERT_EQ(messenger.SendMessage(&quit), B_OK);
+			}
+			ASSERT_EQ(WaitExit(running, 30000000), 0);
+		}
+	}
+}
+
 TEST_F(RosterTest, MessengerBySignatureCarriesRepliesAndTimesOut)
 {
 	pid_t running = StartRunning();

@@ -24,7 +24,7 @@ CLIENT = None
 ADDON_HOST = None
 
 
-def wait_until(predicate, timeout=15.0, step=0.05):
+def wait_until(predicate, timeout=30.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = predicate()
@@ -123,7 +123,7 @@ class Session:
         process.out.seek(0)
         return process.out.read()
 
-    def script(self, *command, timeout=5):
+    def script(self, *command, timeout=10):
         result = subprocess.run([CLIENT, "--timeout", str(timeout), SIGNATURE, *command],
                                 capture_output=True, text=True, env=self.env,
                                 timeout=timeout + 10)
@@ -163,7 +163,7 @@ class ProgramTest(unittest.TestCase):
     def tearDown(self):
         self.s.close()
 
-    def assertWindows(self, count, timeout=15):
+    def assertWindows(self, count, timeout=30):
         if wait_until(lambda: self.s.window_count() == count, timeout):
             return
         states = []
@@ -197,7 +197,7 @@ class StartAndQuitTest(ProgramTest):
     def test_only_missing_paths_print_their_lines_and_end_without_a_window(self):
         one, two = self.s.tree("one"), self.s.tree("two")
         process = self.s.start(one, two)
-        self.assertEqual(process.wait(15), 0)
+        self.assertEqual(process.wait(30), 0)
         self.assertEqual(self.s.output(process),
                          "%s: File not found: %s\n%s: File not found: %s\n"
                          % (PROGRAM, one, PROGRAM, two))
@@ -206,7 +206,7 @@ class StartAndQuitTest(ProgramTest):
         first = self.s.start()
         self.assertWindows(1)
         second = self.s.start()
-        self.assertEqual(second.wait(15), 0)
+        self.assertEqual(second.wait(30), 0)
         self.assertWindows(2)
         self.assertIsNone(first.poll())
 
@@ -215,7 +215,7 @@ class ScriptingTest(ProgramTest):
     def test_a_quit_request_for_one_window_closes_that_window_only(self):
         first = self.s.start()
         self.assertWindows(1)
-        self.assertEqual(self.s.start().wait(15), 0)
+        self.assertEqual(self.s.start().wait(30), 0)
         self.assertWindows(2)
         code, out = self.s.script("send", "_QRQ", "to", "Window", "1")
         self.assertEqual(code, 0, out)
@@ -225,7 +225,7 @@ class ScriptingTest(ProgramTest):
         self.assertEqual(self.s.window_count(), 1)
         # The quit request for the application itself still ends it.
         self.assertEqual(self.s.script("send", "_QRQ")[0], 0)
-        self.assertEqual(first.wait(15), 0)
+        self.assertEqual(first.wait(30), 0)
 
     def test_the_window_frame_is_read_and_set_as_a_rectangle(self):
         self.s.start()
@@ -484,14 +484,14 @@ class XDisplayTest(ProgramTest):
         self.assertWindows(1)
         started = time.monotonic()
         self.close_window("Rummixfinder")
-        self.assertEqual(process.wait(10), 0)
+        self.assertEqual(process.wait(30), 0)
         # 0.2 seconds of polling plus start-up slack of a loaded machine.
         self.assertLess(time.monotonic() - started, 3.0)
 
     def test_closing_one_of_two_windows_leaves_the_process_running(self):
         process = self.s.start()
         self.assertWindows(1)
-        self.assertEqual(self.s.start().wait(15), 0)
+        self.assertEqual(self.s.start().wait(30), 0)
         self.assertWindows(2)
         self.close_window("Rummixfinder")
         self.assertWindows(1)

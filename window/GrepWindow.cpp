@@ -75,8 +75,7 @@ GrepWindow::GrepWindow(BMessage* message)
       fEscapeTextItem(nullptr), fTextOnlyItem(nullptr), fInvokePeItem(nullptr),
       fShowLinesItem(nullptr), fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr),
       fShiftJISItem(nullptr), fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr),
-      fButton(nullptr), fFileFilter(nullptr), fGrepper(nullptr), fModel(nullptr),
-      fFilePanel(nullptr), fStatusView(nullptr)
+      fButton(nullptr), fFileFilter(nullptr), fStatusView(nullptr)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -85,7 +84,7 @@ GrepWindow::GrepWindow(BMessage* message)
 	entry_ref directory;
 	InitRefsReceived(&directory, message);
 
-	fModel = new Model();
+	fModel = std::make_unique<Model>();
 	fModel->fDirectory = directory;
 	fModel->fSelectedFiles = *message;
 	fModel->fTarget = this;
@@ -107,13 +106,10 @@ GrepWindow::~GrepWindow()
 	if (fGrepper != nullptr) {
 		if (fModel->fState == STATE_SEARCH)
 			fGrepper->Cancel();
-		delete fGrepper;
-		fGrepper = nullptr;
+		fGrepper.reset();
 	}
-	delete fFilePanel;
-	fFilePanel = nullptr;
-	delete fModel;
-	fModel = nullptr;
+	fFilePanel.reset();
+	fModel.reset();
 }
 
 void GrepWindow::InitRefsReceived(entry_ref* directory, BMessage* message)
@@ -636,7 +632,7 @@ void GrepWindow::OnStartCancel()
 		fHighlighter = std::make_unique<MatchHighlighter>(
 		    fOldPattern.String(), fModel->fCaseSensitive, fModel->fEscapeText, fModel->fEncoding);
 		fStatusLine->SearchStarted(MSG_STATUS_PULSE);
-		fGrepper = new Grepper(fOldPattern.String(), fModel);
+		fGrepper = std::make_unique<Grepper>(fOldPattern.String(), fModel.get());
 		fGrepper->Start();
 		break;
 	}
@@ -700,8 +696,7 @@ void GrepWindow::OnSearchFinished()
 	fModel->fState = STATE_IDLE;
 
 	// After posting this message the worker touches nothing of its object.
-	delete fGrepper;
-	fGrepper = nullptr;
+	fGrepper.reset();
 
 	fFileMenu->SetEnabled(true);
 	fActionMenu->SetEnabled(true);
@@ -862,9 +857,9 @@ void GrepWindow::OnOpenPanel()
 
 	BMessenger messenger(this);
 	BMessage message(MSG_REFS_RECEIVED);
-	fFilePanel = new BFilePanel(B_OPEN_PANEL, &messenger, &directory,
-	                            B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, &message,
-	                            nullptr, true, true);
+	fFilePanel = std::make_unique<BFilePanel>(B_OPEN_PANEL, &messenger, &directory,
+	                                          B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true,
+	                                          &message, nullptr, true, true);
 	// Titled after the menu item that opened it.
 	fFilePanel->SetTitle(fOpenPanelItem->Label());
 	fFilePanel->Show();
@@ -880,8 +875,7 @@ void GrepWindow::OnOpenPanelCancel()
 	BPath path(&directory);
 	fModel->fFilePanelPath = path.Path() != nullptr ? path.Path() : "";
 
-	delete fFilePanel;
-	fFilePanel = nullptr;
+	fFilePanel.reset();
 }
 
 BAlert* GrepWindow::CreateAboutAlert(const char* version, const char* executablePath)

@@ -50,9 +50,9 @@ public:
 	static BAlert* CreateAboutAlert(const char* version, const char* executablePath);
 
 	// For tests and the benchmarks: what the window works on. Window locked.
-	Model* WindowModel() const { return fModel; }
-	Grepper* Worker() const { return fGrepper; }
-	BFilePanel* FilePanel() const { return fFilePanel; }
+	Model* WindowModel() const { return fModel.get(); }
+	Grepper* Worker() const { return fGrepper.get(); }
+	BFilePanel* FilePanel() const { return fFilePanel.get(); }
 	FileFilterView* FileFilter() const { return fFileFilter; }
 	StatusLine* Status() const { return fStatusLine.get(); }
 
@@ -117,6 +117,8 @@ private:
 	// Drops and panel choices share one shape: a new target, an empty list, a new title.
 	void SetTargetFrom(BMessage* message);
 
+	// The views, menus and items belong to the window's view tree, which deletes them with the
+	// window; these pointers only name them.
 	BTextControl* fSearch;
 	GrepListView* fSearchResults;
 	BMenuBar* fMenuBar;
@@ -152,14 +154,16 @@ private:
 	BButton* fButton;
 	FileFilterView* fFileFilter;
 
-	Grepper* fGrepper;
-	BString fOldPattern;
-	Model* fModel;
-	BFilePanel* fFilePanel;
+	BStringView* fStatusView;
 
+	// What the window owns. The Model comes first so that it would go last: the worker reads it
+	// until it has ended (the destructor ends them in that order itself).
+	std::unique_ptr<Model> fModel;
+	std::unique_ptr<Grepper> fGrepper;
+	BString fOldPattern;
+	std::unique_ptr<BFilePanel> fFilePanel;
 	// The status line below the list, and what finds the matches to highlight in line rows
 	// (made for each search from its text and options).
-	BStringView* fStatusView;
 	std::unique_ptr<StatusLine> fStatusLine;
 	std::unique_ptr<MatchHighlighter> fHighlighter;
 };

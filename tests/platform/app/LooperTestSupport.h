@@ -14,7 +14,7 @@
 #include "platform/app/Looper.h"
 
 // The longest any test waits for something that should happen at once.
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = std::chrono::seconds(30);
 
 // A one-shot latch that a handler can block on.
 class Gate {

@@ -99,11 +99,31 @@ TEST_F(MessageRunnerTest, DeletingTheRunnerStopsIt)
 	auto runner = std::make_unique<BMessageRunner>(BMessenger(fLooper), &tick, 2000);
 	ASSERT_TRUE(fRecord.WaitFor(2));
 	runner.reset();
-	size_t sent = fRecord.Count();
+	// The queue keeps its order: every tick sent before the runner was gone is handled before
+	// a mark posted now, and any tick after the mark was sent after the runner was deleted.
+	auto ticks_before_mark = [&](size_t marks) {
+		EXPECT_EQ(fLooper->PostMessage('mark'), B_OK);
+		size_t ticks = 0;
+		size_t seen = 0;
+		bigtime_t end = system_time() + 30000000;
+		while (seen < marks && system_time() < end) {
+			ticks = seen = 0;
+			for (uint32 what : fRecord.Codes()) {
+				if (what == 'mark' && ++seen == marks)
+					break;
+				if (what != 'mark')
+					ticks++;
+			}
+			if (seen < marks)
+				snooze(1000);
+		}
+		EXPECT_EQ(seen, marks) << "the mark never arrived";
+		return ticks;
+	};
+	size_t sent = ticks_before_mark(1);
+	// Ten intervals for a runner that failed to stop to show itself.
 	snooze(20000);
-	// Wait for anything still in the queue, then compare.
-	ASSERT_TRUE(fRecord.WaitFor(sent));
-	EXPECT_EQ(fRecord.Count(), sent) << "the runner went on after it was deleted";
+	EXPECT_EQ(ticks_before_mark(2), sent) << "the runner went on after it was deleted";
 }
 
 TEST_F(MessageRunnerTest, BadArgumentsAreReportedByInitCheck)

@@ -19,6 +19,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/interface/DisplayConnection.h"
 #include "platform/interface/Window.h"
+#include "platform/kernel/OS.h"
 
 namespace interface_test {
 
@@ -26,6 +27,16 @@ namespace interface_test {
 constexpr uint32 kSync = four_char_code("tSYN");
 // Bound for waits that only guard against a hang; passing tests never wait this long.
 constexpr auto kHangGuard = std::chrono::seconds(20);
+
+// Waits until the messenger's looper has gone. A window's own destructor runs before its
+// looper's, so a record of the deletion may come a moment before the messenger sees it gone.
+inline bool wait_until_gone(const BMessenger& messenger)
+{
+	auto end = std::chrono::steady_clock::now() + kHangGuard;
+	while (messenger.IsValid() && std::chrono::steady_clock::now() < end)
+		snooze(1000);
+	return !messenger.IsValid();
+}
 
 // Gives the test a HOME and XDG folders of its own.
 class PrivateHome {

@@ -106,7 +106,7 @@ TEST(WindowThreadsTest, ClosingAWindowWhileMessagesKeepArriving)
 		}
 		producer.join();
 		EXPECT_TRUE(small.record->WaitForDeleted());
-		EXPECT_FALSE(target.IsValid());
+		EXPECT_TRUE(wait_until_gone(target));
 		EXPECT_GT(connection->CountUpdates(), 0);
 	}
 }

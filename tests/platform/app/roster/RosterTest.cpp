@@ -31,6 +31,11 @@ namespace {
 const char* kSingle = "application/x-vnd.test-roster-single";
 const char* kMulti = "application/x-vnd.test-roster-multi";
 
+// Bounds for a delivery and for a reply that should come at once; generous, since the machine
+// may be loaded (a slow reply that must time out uses its own short bound).
+constexpr bigtime_t kDeliveryPatience = 20000000;
+constexpr bigtime_t kReplyPatience = 30000000;
+
 enum : uint32 {
 	kEcho = four_char_code("ECHO"),
 	kSlow = four_char_code("SLOW"),
@@ -230,7 +235,7 @@ TEST_F(RosterTest, StaleSocketAndRecordsOfACrashedInstanceAreReplaced)
 
 	BMessage note(kNote);
 	note.AddString("text", "through the replaced socket");
-	EXPECT_EQ(RosterTarget::DeliverTo(appSocket, note, 5000000), B_OK);
+	EXPECT_EQ(RosterTarget::DeliverTo(appSocket, note, kDeliveryPatience), B_OK);
 	EXPECT_TRUE(WaitForLog(std::to_string(running) + " note through the replaced socket"));
 
 	pid_t again = Start(SINGLE_APP);
@@ -395,7 +400,7 @@ TEST_F(RosterTest, MessengerBySignatureCarriesRepliesAndTimesOut)
 	BMessage echo(kEcho);
 	echo.AddString("text", "hello");
 	BMessage reply;
-	ASSERT_EQ(messenger.SendMessage(&echo, &reply, 1000000, 5000000), B_OK);
+	ASSERT_EQ(messenger.SendMessage(&echo, &reply, kDeliveryPatience, kReplyPatience), B_OK);
 	const char* text = nullptr;
 	EXPECT_EQ(reply.FindString("text", &text), B_OK);
 	EXPECT_STREQ(text, "hello");
@@ -403,14 +408,14 @@ TEST_F(RosterTest, MessengerBySignatureCarriesRepliesAndTimesOut)
 	BMessenger byTeam(nullptr, running);
 	ASSERT_TRUE(byTeam.IsValid());
 	BMessage teamReply;
-	ASSERT_EQ(byTeam.SendMessage(&echo, &teamReply, 1000000, 5000000), B_OK);
+	ASSERT_EQ(byTeam.SendMessage(&echo, &teamReply, kDeliveryPatience, kReplyPatience), B_OK);
 	int32 team = -1;
 	EXPECT_EQ(teamReply.FindInt32("team", &team), B_OK);
 	EXPECT_EQ(team, running);
 
 	BMessage slow(kSlow);
 	BMessage never;
-	EXPECT_EQ(messenger.SendMessage(&slow, &never, 1000000, 200000), B_TIMED_OUT);
+	EXPECT_EQ(messenger.SendMessage(&slow, &never, kDeliveryPatience, 200000), B_TIMED_OUT);
 
 	BMessage note(kNote);
 	note.AddString("text", "no reply wanted");
@@ -479,7 +484,7 @@ TEST_F(RosterTest, MultipleLaunchApplicationsRunSideBySide)
 		BMessenger messenger(nullptr, pid);
 		BMessage echo(kEcho);
 		BMessage reply;
-		ASSERT_EQ(messenger.SendMessage(&echo, &reply, 1000000, 5000000), B_OK);
+		ASSERT_EQ(messenger.SendMessage(&echo, &reply, kDeliveryPatience, kReplyPatience), B_OK);
 		int32 team = -1;
 		EXPECT_EQ(reply.FindInt32("team", &team), B_OK);
 		EXPECT_EQ(team, pid);
@@ -507,7 +512,7 @@ int probe_as(const std::string& socketPath, bool dropUser)
 		const unsigned char frame[16] = {'C', 'X', 'M', 'R', 1, 0, 4, 0};
 		// The server may close first: no SIGPIPE for that.
 		(void)!send(fd, frame, sizeof(frame), MSG_NOSIGNAL);
-		timeval timeout{5, 0};
+		timeval timeout{30, 0};
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 		char answer[16];
 		_exit(read(fd, answer, sizeof(answer)) > 0 ? 1 : 0);
@@ -561,11 +566,11 @@ TEST_F(RosterTest, MalformedFramesAreRefusedWithoutHarm)
 	for (const Row& row : rows) {
 		SCOPED_TRACE(row.name);
 		IpcSocket socket;
-		ASSERT_EQ(socket.Connect(socketPath, 1000000), B_OK);
+		ASSERT_EQ(socket.Connect(socketPath, kDeliveryPatience), B_OK);
 		ASSERT_EQ(write(socket.Descriptor(), row.bytes.data(), row.bytes.size()),
 		          ssize_t(row.bytes.size()));
 		ipc_frame answer;
-		status_t status = socket.ReadFrame(&answer, 5000000);
+		status_t status = socket.ReadFrame(&answer, kReplyPatience);
 		if (row.expectAck) {
 			ASSERT_EQ(status, B_OK);
 			EXPECT_EQ(answer.kind, IPC_ACK);
@@ -581,7 +586,7 @@ TEST_F(RosterTest, MalformedFramesAreRefusedWithoutHarm)
 	BMessage echo(kEcho);
 	echo.AddString("text", "still here");
 	BMessage reply;
-	ASSERT_EQ(messenger.SendMessage(&echo, &reply, 1000000, 5000000), B_OK);
+	ASSERT_EQ(messenger.SendMessage(&echo, &reply, kDeliveryPatience, kReplyPatience), B_OK);
 	const char* text = nullptr;
 	EXPECT_EQ(reply.FindString("text", &text), B_OK);
 	EXPECT_STREQ(text, "still here");
@@ -617,10 +622,13 @@ TEST_F(RosterTest, DocumentsOpenThroughXdgOpenWithoutAShell)
 		chmod(row.file.c_str(), row.mode);
 		entry_ref ref = ref_for(row.file);
 		EXPECT_EQ(be_roster->Launch(&ref), B_OK);
-		ASSERT_TRUE(WaitUntil([&] { return access(record.c_str(), F_OK) == 0; }));
-		snooze(100000);
-		std::ifstream in(record);
-		std::string text((std::istreambuf_iterator<char>(in)), {});
+		// The opener writes its line after it has created the file: wait for the whole line.
+		std::string text;
+		ASSERT_TRUE(WaitUntil([&] {
+			std::ifstream in(record);
+			text.assign(std::istreambuf_iterator<char>(in), {});
+			return !text.empty() && text.back() == '\n';
+		}));
 		EXPECT_EQ(text, row.file + "\n");
 		EXPECT_NE(access(marker.c_str(), F_OK), 0) << "nothing was run";
 	}

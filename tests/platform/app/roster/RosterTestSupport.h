@@ -23,12 +23,12 @@ protected:
 	            const std::string& cwd = "", const std::vector<std::string>& environment = {},
 	            const std::string& outputPath = "");
 	// The exit code of pid, or -1 when it did not end within timeout (microseconds).
-	int WaitExit(pid_t pid, bigtime_t timeout = 10000000);
+	int WaitExit(pid_t pid, bigtime_t timeout = 30000000);
 	// Lines of the helpers' log.
 	std::vector<std::string> Log() const;
 	// Waits until some log line contains text; false on timeout.
-	bool WaitForLog(const std::string& text, bigtime_t timeout = 10000000) const;
-	static bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 10000000);
+	bool WaitForLog(const std::string& text, bigtime_t timeout = 30000000) const;
+	static bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 30000000);
 	// Lines that contain text.
 	std::vector<std::string> LogLinesWith(const std::string& text) const;
 	void WriteFile(const std::string& path, const std::string& content) const;

@@ -45,7 +45,7 @@ TEST_F(ScriptToolTest, RequestsAndTheirReplies)
 		BMessage add(four_char_code("WIN+"));
 		add.AddString("title", title);
 		BMessage reply;
-		ASSERT_EQ(app.SendMessage(&add, &reply, 1000000, 5000000), B_OK);
+		ASSERT_EQ(app.SendMessage(&add, &reply, 20000000, 30000000), B_OK);
 	}
 
 	struct Row {

@@ -13,6 +13,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
+#include "tests/window/QuitEveryWindow.h"
 #include "window/GrepWindow.h"
 
 namespace fs = std::filesystem;
@@ -41,15 +42,7 @@ protected:
 	void TearDown() override
 	{
 		fApp->Unlock();
-		for (int guard = 0; guard < 100; guard++) {
-			fApp->Lock();
-			BLooper* looper = fApp->WindowAt(0);
-			fApp->Unlock();
-			if (looper == nullptr)
-				break;
-			looper->Lock();
-			looper->Quit();
-		}
+		quit_every_window(fApp);
 		delete fApp;
 		std::error_code ignored;
 		fs::remove_all(fRoot, ignored);

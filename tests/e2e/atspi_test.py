@@ -97,6 +97,14 @@ class Desktop:
         self.start([self.bus_launcher(), "--launch-immediately"])
         self.start_xserver()
         self.start(["openbox"])
+        # A window mapped before the window manager runs is never given the focus.
+        if not wait_until(self.window_manager_runs, 60):
+            raise AssertionError("the window manager did not start")
+
+    def window_manager_runs(self):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                capture_output=True, text=True, check=False)
+        return "window id #" in result.stdout
 
     @staticmethod
     def bus_launcher():
@@ -115,8 +123,12 @@ class Desktop:
     def start_xserver(self):
         read, write = os.pipe()
         server = subprocess.Popen(
+            # -noreset: no reset when the last client leaves, which refuses whoever connects
+            # meanwhile. -r and a long delay: a key whose release a loaded machine delays
+            # does not repeat (a second Tab would skip a stop of the focus).
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "tcp", "-noreset", "-r", "-ardelay", "60000"], pass_fds=(write,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:
@@ -172,10 +184,10 @@ class AccessibilityTest(unittest.TestCase):
         for i in range(300):
             d.write("many/f%03d.txt" % i, "a needle %d\nno\nNEEDLE again\n" % i)
         program = d.start([PROGRAM, os.path.join(d.root, "tree")])
-        app = wait_until(self.application)
+        app = wait_until(self.application, 60)
         self.assertIsNotNone(app, "the program did not reach the accessibility bus")
 
-        field = wait_until(lambda: find(app, "text", "Search text"))
+        field = wait_until(lambda: find(app, "text", "Search text"), 60)
         results = find(app, "list", "Search results")
         status = find(app, "status bar", "Search status")
         self.assertIsNotNone(field, "no text field named Search text")
@@ -187,9 +199,11 @@ class AccessibilityTest(unittest.TestCase):
 
         # Typing goes into the field; Tab then goes to the check box, the file-name field,
         # the button and the list, in that order.
-        self.assertTrue(wait_until(lambda: focused(field)), "the field does not have the focus")
+        # The window manager activates a new window; the field has the focus in it.
+        self.assertTrue(wait_until(lambda: focused(field), 60),
+                        "the field does not have the focus")
         d.xdotool("type", "--delay", "20", "needle")
-        self.assertTrue(wait_until(lambda: text_of(field) == "needle"), text_of(field))
+        self.assertTrue(wait_until(lambda: text_of(field) == "needle", 60), text_of(field))
         order = []
         for _ in range(4):
             d.xdotool("key", "Tab")
@@ -197,7 +211,7 @@ class AccessibilityTest(unittest.TestCase):
                 (o for o in (find(app, "check box", "Show Lines"), find(app, "text", "Files:"),
                              find(app, "push button", "Search"), results)
                  if o is not None and focused(o) and (o.getRoleName(), o.name) not in order),
-                None), 10)
+                None), 60)
             self.assertIsNotNone(now, "Tab moved the focus nowhere after %r" % order)
             order.append((now.getRoleName(), now.name))
         self.assertEqual(order, [("check box", "Show Lines"), ("text", "Files:"),
@@ -216,7 +230,7 @@ class AccessibilityTest(unittest.TestCase):
         button.queryAction().doAction(0)
 
         loop = GLib.MainLoop()
-        end = time.monotonic() + 60
+        end = time.monotonic() + 120
 
         def check():
             if FINAL.match(text_of(status) or "") or time.monotonic() > end:

@@ -28,17 +28,22 @@ cleanup() {
 		kill "$pid" 2>/dev/null || true
 		wait "$pid" 2>/dev/null || true
 	fi
-	[ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-	[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+	for process in $wm $xvfb; do
+		kill "$process" 2>/dev/null || true
+		wait "$process" 2>/dev/null || true
+	done
 	rm -rf "$root"
 }
 trap cleanup EXIT
 
 exec 3>"$root/display"
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+# -noreset: a server whose last client leaves resets, and refuses whoever connects meanwhile.
+# -r and a long delay: no key repeats itself when a loaded machine delays the key's release.
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset -r -ardelay 60000 -dpi 96 \
+	>/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
 	[ -s "$root/display" ] && break
 	sleep 0.1
 done
@@ -53,7 +58,7 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/r
 openbox >"$root/openbox.log" 2>&1 &
 wm=$!
 # The window manager owns the screen once it has set its check window.
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
 	xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
 	sleep 0.1
 done
@@ -64,7 +69,7 @@ pid=$!
 
 # The active window once it is one other than $1 (the window manager focuses new windows).
 wait_for_new_active() {
-	for _ in $(seq 1 100); do
+	for _ in $(seq 1 600); do
 		active="$(xdotool getactivewindow 2>/dev/null || true)"
 		if [ -n "$active" ] && [ "$active" != "$1" ]; then
 			echo "$active"
@@ -76,7 +81,7 @@ wait_for_new_active() {
 }
 
 wait_gone() {
-	for _ in $(seq 1 100); do
+	for _ in $(seq 1 600); do
 		xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
 		sleep 0.1
 	done
@@ -84,7 +89,7 @@ wait_gone() {
 }
 
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
 	window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
 	[ -n "$window" ] && break
 	sleep 0.1

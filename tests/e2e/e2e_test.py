@@ -24,7 +24,7 @@ CLIENT = None
 ADDON_HOST = None
 
 
-def wait_until(predicate, timeout=30.0, step=0.05):
+def wait_until(predicate, timeout=60.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = predicate()
@@ -66,8 +66,10 @@ class Session:
         has it."""
         read, write = os.pipe()
         self.xserver = subprocess.Popen(
+            # -r and a long delay: a key whose release a loaded machine delays does not repeat.
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp"] + ([] if reset else ["-noreset"]), pass_fds=(write,),
+             "tcp", "-r", "-ardelay", "60000"] + ([] if reset else ["-noreset"]),
+            pass_fds=(write,),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -123,7 +125,7 @@ class Session:
         process.out.seek(0)
         return process.out.read()
 
-    def script(self, *command, timeout=10):
+    def script(self, *command, timeout=30):
         result = subprocess.run([CLIENT, "--timeout", str(timeout), SIGNATURE, *command],
                                 capture_output=True, text=True, env=self.env,
                                 timeout=timeout + 10)
@@ -142,7 +144,7 @@ class Session:
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
                 try:
-                    process.wait(5)
+                    process.wait(30)
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
@@ -163,7 +165,7 @@ class ProgramTest(unittest.TestCase):
     def tearDown(self):
         self.s.close()
 
-    def assertWindows(self, count, timeout=30):
+    def assertWindows(self, count, timeout=60):
         if wait_until(lambda: self.s.window_count() == count, timeout):
             return
         states = []
@@ -197,7 +199,7 @@ class StartAndQuitTest(ProgramTest):
     def test_only_missing_paths_print_their_lines_and_end_without_a_window(self):
         one, two = self.s.tree("one"), self.s.tree("two")
         process = self.s.start(one, two)
-        self.assertEqual(process.wait(30), 0)
+        self.assertEqual(process.wait(60), 0)
         self.assertEqual(self.s.output(process),
                          "%s: File not found: %s\n%s: File not found: %s\n"
                          % (PROGRAM, one, PROGRAM, two))
@@ -206,7 +208,7 @@ class StartAndQuitTest(ProgramTest):
         first = self.s.start()
         self.assertWindows(1)
         second = self.s.start()
-        self.assertEqual(second.wait(30), 0)
+        self.assertEqual(second.wait(60), 0)
         self.assertWindows(2)
         self.assertIsNone(first.poll())
 
@@ -215,7 +217,7 @@ class ScriptingTest(ProgramTest):
     def test_a_quit_request_for_one_window_closes_that_window_only(self):
         first = self.s.start()
         self.assertWindows(1)
-        self.assertEqual(self.s.start().wait(30), 0)
+        self.assertEqual(self.s.start().wait(60), 0)
         self.assertWindows(2)
         code, out = self.s.script("send", "_QRQ", "to", "Window", "1")
         self.assertEqual(code, 0, out)
@@ -225,7 +227,7 @@ class ScriptingTest(ProgramTest):
         self.assertEqual(self.s.window_count(), 1)
         # The quit request for the application itself still ends it.
         self.assertEqual(self.s.script("send", "_QRQ")[0], 0)
-        self.assertEqual(first.wait(30), 0)
+        self.assertEqual(first.wait(60), 0)
 
     def test_the_window_frame_is_read_and_set_as_a_rectangle(self):
         self.s.start()
@@ -410,7 +412,7 @@ class AddonTest(ProgramTest):
         # quit request, then clean up.
         if self.s.window_count() is not None:
             self.s.script("send", "_QRQ")
-            wait_until(lambda: self.s.window_count() is None, 10)
+            wait_until(lambda: self.s.window_count() is None, 30)
         super().tearDown()
 
     def test_folder_with_nothing_selected_opens_a_window_on_that_folder(self):
@@ -453,7 +455,7 @@ class XDisplayTest(ProgramTest):
         xdotool("key", "--clearmodifiers", keys, env=self.s.env)
 
     def close_window(self, title, index=0):
-        ids = wait_until(lambda: self.x_windows(title), 10)
+        ids = wait_until(lambda: self.x_windows(title), 60)
         self.assertTrue(ids, "no visible window titled %r" % title)
         # Command+W is "Close" in the File menu: the window's own quit request.
         self.press(ids[index], "ctrl+w")
@@ -484,14 +486,14 @@ class XDisplayTest(ProgramTest):
         self.assertWindows(1)
         started = time.monotonic()
         self.close_window("Rummixfinder")
-        self.assertEqual(process.wait(30), 0)
+        self.assertEqual(process.wait(60), 0)
         # 0.2 seconds of polling plus start-up slack of a loaded machine.
         self.assertLess(time.monotonic() - started, 3.0)
 
     def test_closing_one_of_two_windows_leaves_the_process_running(self):
         process = self.s.start()
         self.assertWindows(1)
-        self.assertEqual(self.s.start().wait(30), 0)
+        self.assertEqual(self.s.start().wait(60), 0)
         self.assertWindows(2)
         self.close_window("Rummixfinder")
         self.assertWindows(1)
@@ -545,9 +547,9 @@ class XDisplayTest(ProgramTest):
         self.assertEqual(sorted(self.rows()), [(0, a), (0, b)])
 
         # Command+L shows the lines under each file, in grep's order.
-        ids = wait_until(lambda: self.x_windows("Rummixfinder: " + self.s.tree()), 10)
+        ids = wait_until(lambda: self.x_windows("Rummixfinder: " + self.s.tree()), 60)
         self.press(ids[0], "ctrl+l")
-        self.assertTrue(wait_until(lambda: len(self.rows()) == 5, 10))
+        self.assertTrue(wait_until(lambda: len(self.rows()) == 5))
         rows = self.rows()
         lines = {}
         current = None
@@ -561,7 +563,7 @@ class XDisplayTest(ProgramTest):
         self.assertEqual(self.view("get", "Value", "ShowLines")[1], "1")
 
         self.press(ids[0], "ctrl+l")
-        self.assertTrue(wait_until(lambda: len(self.rows()) == 2, 10))
+        self.assertTrue(wait_until(lambda: len(self.rows()) == 2))
 
     def test_cancel_stops_a_long_search_and_keeps_its_rows(self):
         for i in range(3000):

@@ -32,10 +32,11 @@ trap cleanup EXIT
 # A display of its own, so that no other window on a shared display is found or typed into.
 # Xvfb picks a free display number itself and tells it, so parallel runs never collide.
 exec 3>"$root/display"
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# -r and a long delay: no key repeats itself when a loaded machine delays the key's release.
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset -r -ardelay 60000 >/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
 	[ -s "$root/display" ] && break
 	sleep 0.1
 done
@@ -55,7 +56,7 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/r
 pid=$!
 
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
 	window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
 	[ -n "$window" ] && break
 	sleep 0.1

@@ -42,6 +42,7 @@
 #include "platform/server/ServerWindow.h"
 #include "search/Grepper.h"
 #include "tests/platform/server/ServerTestSupport.h"
+#include "tests/window/QuitEveryWindow.h"
 #include "window/GrepListView.h"
 #include "window/GrepWindow.h"
 
@@ -65,15 +66,7 @@ protected:
 
 	void TearDown() override
 	{
-		for (int guard = 0; guard < 100; guard++) {
-			fApp->Lock();
-			BLooper* looper = fApp->WindowAt(0);
-			fApp->Unlock();
-			if (looper == nullptr)
-				break;
-			looper->Lock();
-			looper->Quit();
-		}
+		quit_every_window(fApp);
 		pump_events(50);
 		delete fApp;
 		fApp = nullptr;

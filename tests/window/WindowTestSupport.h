@@ -17,6 +17,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
+#include "tests/window/QuitEveryWindow.h"
 #include "window/GrepWindow.h"
 
 namespace window_test {
@@ -129,18 +130,7 @@ protected:
 		window->Quit();
 	}
 
-	void CloseAllWindows()
-	{
-		for (int guard = 0; guard < 100; guard++) {
-			fApp->Lock();
-			BLooper* looper = fApp->WindowAt(0);
-			fApp->Unlock();
-			if (looper == nullptr)
-				return;
-			looper->Lock();
-			looper->Quit();
-		}
-	}
+	void CloseAllWindows() { quit_every_window(fApp); }
 
 	// Waits until the window's search has ended (or the timeout passed).
 	bool WaitIdle(GrepWindow* window, bigtime_t timeout = 60000000)

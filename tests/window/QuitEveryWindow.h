@@ -1,0 +1,38 @@
+#pragma once
+
+// Test teardown: quits every window of the application and waits until each has gone. A window
+// that quits by itself meanwhile (a file panel after its cancel, an alert) may be deleted at any
+// moment, so it is never locked through a bare pointer: each one is reached through a messenger
+// made while the looper list is held, which finds a window that has gone instead of touching it.
+// Test thread; the application must not be locked by the caller.
+
+#include <gtest/gtest.h>
+
+#include "platform/app/Application.h"
+#include "platform/app/Messenger.h"
+#include "platform/kernel/OS.h"
+
+inline void quit_every_window(BApplication* app, bigtime_t timeout = 60000000)
+{
+	bigtime_t end = system_time() + timeout;
+	while (system_time() < end) {
+		BMessenger window;
+		BLooper::LockLooperList();
+		BLooper* first = app->WindowAt(0);
+		if (first != nullptr)
+			window = BMessenger(nullptr, first);
+		BLooper::UnlockLooperList();
+		if (first == nullptr)
+			return;
+		if (window.LockTarget()) {
+			// Locked, it cannot be deleted; Quit unlocks it and waits until it has gone.
+			BLooper* looper = nullptr;
+			(void)window.Target(&looper);
+			looper->Quit();
+			continue;
+		}
+		// On its way out already: it leaves the list once its destructors have run.
+		snooze(1000);
+	}
+	ADD_FAILURE() << "a window did not go within the time allowed";
+}

@@ -67,6 +67,13 @@ def focused(obj):
         return False
 
 
+def enabled(obj):
+    try:
+        return obj.getState().contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
 def text_of(obj):
     try:
         return obj.queryText().getText(0, -1)
@@ -204,6 +211,10 @@ class AccessibilityTest(unittest.TestCase):
                         "the field does not have the focus")
         d.xdotool("type", "--delay", "20", "needle")
         self.assertTrue(wait_until(lambda: text_of(field) == "needle", 60), text_of(field))
+        # The button takes the focus only once the text has enabled it; the window enables it
+        # in its own time after the field has changed.
+        self.assertTrue(wait_until(lambda: enabled(find(app, "push button", "Search")), 60),
+                        "the Search button stays disabled with a text in the field")
         order = []
         for _ in range(4):
             d.xdotool("key", "Tab")

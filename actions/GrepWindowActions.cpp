@@ -165,8 +165,9 @@ void GrepWindow::OnTrimSelection()
 	fModel->fSelectedFiles.MakeEmpty();
 	fModel->fSelectedFiles = message;
 
-	// Handled after this handler: a new search over the kept files.
-	PostMessage(MSG_START_CANCEL);
+	// Handled after this handler: a new search over the kept files. Refused only by a window
+	// that is quitting, which has no search to start.
+	(void)PostMessage(MSG_START_CANCEL);
 	SetWindowTitle();
 }
 
@@ -195,6 +196,7 @@ void GrepWindow::OnSelectAll(BMessage* /*message*/)
 {
 	BMessenger messenger(fSearchResults);
 	BMessage selectAll(B_SELECT_ALL);
+	// The list is this window's own, which is running this handler: it takes the message.
 	(void)messenger.SendMessage(&selectAll, static_cast<BHandler*>(nullptr), B_INFINITE_TIMEOUT);
 }
 
@@ -356,6 +358,8 @@ status_t GrepWindow::SelectFilesInTracker(BList* folders, BMessage* files)
 			selection.AddSpecifier("Selection");
 			selection.AddSpecifier("Poses");
 			selection.AddSpecifier("Window", n);
+			// The folder's window is open already; without the selection it still shows the
+			// files.
 			(void)tracker.SendMessage(&selection, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
 		}
 	}

@@ -75,7 +75,7 @@ void GrepApp::ReadyToRun()
 		return;
 	}
 	if (!fLaunchRefsSeen)
-		PostMessage(B_QUIT_REQUESTED);
+		(void)PostMessage(B_QUIT_REQUESTED); // refused only while quitting already
 }
 
 void GrepApp::MessageReceived(BMessage* message)
@@ -102,7 +102,7 @@ void GrepApp::NewUnfocusedGrepWindow()
 void GrepApp::TryQuit()
 {
 	if (CountWindows() == 0)
-		PostMessage(B_QUIT_REQUESTED);
+		(void)PostMessage(B_QUIT_REQUESTED); // refused only while quitting already
 
 	// The last window posts while it still counts; the runner's next look finds it gone.
 	if (CountWindows() == 1 && fQuitPoller == nullptr) {

@@ -132,7 +132,8 @@ void Grepper::Start()
 	if (thread < 0) {
 		// Without a worker the run is over before it began.
 		BMessage message(MSG_SEARCH_FINISHED);
-		fRequest.fTarget->PostMessage(&message);
+		// The window is running this call, so it takes the message.
+		(void)fRequest.fTarget->PostMessage(&message);
 		return;
 	}
 	fThreadId = thread;
@@ -210,14 +211,15 @@ status_t Grepper::GrepperThread()
 			message.MakeEmpty();
 			message.what = MSG_REPORT_ERROR;
 			message.AddString("error", job.walkError.c_str());
-			target->PostMessage(&message);
+			// The window refuses its reports only while it closes; closing cancels the search.
+			(void)target->PostMessage(&message);
 			jobs.pop_front();
 			continue;
 		}
 		message.MakeEmpty();
 		message.what = MSG_REPORT_FILE_NAME;
 		message.AddString("filename", job.path.c_str());
-		target->PostMessage(&message);
+		(void)target->PostMessage(&message); // refused only by a closing window, as above
 
 		FinishJob(job, command, message);
 		freeSlots.push_back(job.slot);
@@ -234,8 +236,9 @@ status_t Grepper::GrepperThread()
 
 	message.MakeEmpty();
 	message.what = MSG_SEARCH_FINISHED;
-	// The last act: after this post the window may destroy this object.
-	target->PostMessage(&message);
+	// The last act: after this post the window may destroy this object. A closing window
+	// refuses it, and its destructor reaps this worker instead.
+	(void)target->PostMessage(&message);
 	return 0;
 }
 
@@ -292,7 +295,7 @@ void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
 	if (outcome == GrepOutcome::kFailed)
 		PostError(job, message);
 	else if (outcome == GrepOutcome::kLines)
-		fRequest.fTarget->PostMessage(&message);
+		(void)fRequest.fTarget->PostMessage(&message); // refused only by a closing window
 }
 
 void Grepper::PostError(const Job& job, BMessage& message)
@@ -302,7 +305,7 @@ void Grepper::PostError(const Job& job, BMessage& message)
 	message.MakeEmpty();
 	message.what = MSG_REPORT_ERROR;
 	message.AddString("error", error.c_str());
-	fRequest.fTarget->PostMessage(&message);
+	(void)fRequest.fTarget->PostMessage(&message); // refused only by a closing window
 }
 
 void Grepper::SetPattern(const char* text)

@@ -579,7 +579,7 @@ void GrepWindow::OnQuitNow()
 {
 	if (be_app == nullptr || !be_app->Lock())
 		return;
-	be_app->PostMessage(B_QUIT_REQUESTED);
+	(void)be_app->PostMessage(B_QUIT_REQUESTED); // refused only while it quits already
 	be_app->Unlock();
 }
 
@@ -588,7 +588,8 @@ void GrepWindow::Quit()
 	(void)SavePrefs();
 	if (be_app == nullptr || !be_app->Lock())
 		return;
-	be_app->PostMessage(MSG_TRY_QUIT);
+	// Refused only while the application quits already, with no window left to wait for.
+	(void)be_app->PostMessage(MSG_TRY_QUIT);
 	be_app->Unlock();
 	BWindow::Quit();
 }

@@ -70,7 +70,7 @@ bigtime_t timed_search(GrepWindow* window)
 	static_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");
 	window->Unlock();
 	const bigtime_t start = system_time();
-	window->PostMessage(MSG_START_CANCEL);
+	(void)window->PostMessage(MSG_START_CANCEL);
 	for (;;) {
 		snooze(1000);
 		if (QtDisplayConnection* display = display_server_connection())

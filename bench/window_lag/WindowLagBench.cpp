@@ -71,7 +71,7 @@ public:
 		copy.AddInt64(kStampField, system_time());
 		if (message->what == MSG_SEARCH_FINISHED)
 			fWorkerEnd = system_time();
-		fWindow->PostMessage(&copy);
+		(void)fWindow->PostMessage(&copy);
 	}
 	std::atomic<bigtime_t> fWorkerEnd{0};
 
@@ -128,7 +128,7 @@ void BM_WindowLagOnTenThousandFiles(benchmark::State& state)
 		window->Unlock();
 		bigtime_t start = system_time();
 		stamper->fWorkerEnd = 0;
-		window->PostMessage(MSG_START_CANCEL);
+		(void)window->PostMessage(MSG_START_CANCEL);
 		bigtime_t finishedAt = 0;
 		std::vector<bigtime_t> lags;
 		while (finishedAt == 0) {

@@ -117,7 +117,7 @@ void BM_MillionLineReport(benchmark::State& state)
 	BMessage empty;
 	GrepWindow* window = new GrepWindow(&empty);
 	for (auto _ : state) {
-		window->PostMessage(&report);
+		(void)window->PostMessage(&report);
 		// Handled once the window answers; the rows went to the display with that message.
 		BMessage ping('sync'), reply;
 		(void)BMessenger(window).SendMessage(&ping, &reply);

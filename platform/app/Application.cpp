@@ -316,6 +316,7 @@ status_t BApplication::ForwardStartup(const std::string& socketPath)
 
 void BApplication::QueueStartupMessages()
 {
+	// Refused only while the application quits already.
 	for (BMessage& message : fStartupMessages)
 		(void)PostMessage(&message);
 	fStartupMessages.clear();
@@ -403,7 +404,7 @@ void BApplication::AskWindowsToQuit()
 		}
 		BMessage done(kMsgWindowsQuit);
 		done.AddBool("result", allQuit);
-		(void)self.SendMessage(&done);
+		(void)self.SendMessage(&done); // refused only while the application quits already
 	}).detach();
 }
 
@@ -461,7 +462,7 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		// Asks again: a subclass's QuitRequested has its say, and a window opened
 		// meanwhile is asked too.
 		if (allQuit)
-			(void)PostMessage(B_QUIT_REQUESTED);
+			(void)PostMessage(B_QUIT_REQUESTED); // refused only while quitting already
 		break;
 	}
 	default:
@@ -528,6 +529,7 @@ void BApplication::DispatchScripting(BMessage* message)
 	bool askName = !message->HasSpecifiers() && message->what == B_GET_PROPERTY;
 	if (!askName && !message->IsSourceWaiting()) {
 		BMessage forwarded(*message);
+		// The sender waits for no reply, so a window gone meanwhile owes it none.
 		(void)target.SendMessage(&forwarded);
 		return;
 	}

@@ -30,10 +30,14 @@ public:
 	virtual void Quit();
 	virtual bool QuitRequested();
 
-	status_t PostMessage(uint32 command);
-	status_t PostMessage(BMessage* message);
-	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = nullptr);
-	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = nullptr);
+	// Queues a copy of the message. Fails once the looper is quitting or gone, or for a handler
+	// of another looper; a caller that drops the result says why.
+	[[nodiscard]] status_t PostMessage(uint32 command);
+	[[nodiscard]] status_t PostMessage(BMessage* message);
+	[[nodiscard]] status_t PostMessage(uint32 command, BHandler* handler,
+	                                   BHandler* replyTo = nullptr);
+	[[nodiscard]] status_t PostMessage(BMessage* message, BHandler* handler,
+	                                   BHandler* replyTo = nullptr);
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 	void MessageReceived(BMessage* message) override;

@@ -30,17 +30,19 @@ public:
 	BHandler* Target(BLooper** looper) const;
 	bool LockTarget() const;
 
-	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
-	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
-	                     bigtime_t timeout = B_INFINITE_TIMEOUT) const;
-	status_t SendMessage(BMessage* message, BMessenger replyTo,
-	                     bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	// Sends without waiting for an answer. Whether the target took the message is the result:
+	// a caller that drops it says why (a target gone or quitting has no use for it, ...).
+	[[nodiscard]] status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
+	[[nodiscard]] status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
+	                                   bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	[[nodiscard]] status_t SendMessage(BMessage* message, BMessenger replyTo,
+	                                   bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	// Sends and waits for the reply. A target that deletes the message unanswered gives a
 	// B_NO_REPLY reply; a reply that does not come within replyTimeout gives B_TIMED_OUT.
-	status_t SendMessage(uint32 command, BMessage* reply) const;
-	status_t SendMessage(BMessage* message, BMessage* reply,
-	                     bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
-	                     bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
+	[[nodiscard]] status_t SendMessage(uint32 command, BMessage* reply) const;
+	[[nodiscard]] status_t SendMessage(BMessage* message, BMessage* reply,
+	                                   bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
+	                                   bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
 
 	bool operator==(const BMessenger& other) const;
 	bool operator!=(const BMessenger& other) const { return !(*this == other); }

@@ -112,7 +112,7 @@ status_t RosterTarget::Deliver(const BMessage& message, const BMessenger& replyT
 	std::thread([socket = std::move(socket), replyTo]() mutable {
 		BMessage reply;
 		if (read_reply(&socket, &reply, B_INFINITE_TIMEOUT) == B_OK)
-			(void)replyTo.SendMessage(&reply);
+			(void)replyTo.SendMessage(&reply); // a handler gone meanwhile wants none
 	}).detach();
 	return B_OK;
 }

@@ -56,6 +56,7 @@ void BFilePanel::Hide()
 		return;
 	// Closing counts as a cancel: the target hears B_CANCEL as after any close.
 	BMessage cancel(B_DISPLAY_PANEL_DONE);
+	// A panel window that has gone meanwhile is closed already.
 	(void)window.SendMessage(&cancel, static_cast<BHandler*>(nullptr), B_INFINITE_TIMEOUT);
 }
 

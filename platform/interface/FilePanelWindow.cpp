@@ -116,6 +116,7 @@ void FilePanelWindow::Done(const BMessage* outcome)
 			fShared->windowPointer = nullptr;
 		}
 	}
+	// An owner that has gone meanwhile has no use for the choice, nor for the cancel below.
 	if (choice.what != 0 || choice.HasRef("refs"))
 		(void)target.SendMessage(&choice, static_cast<BHandler*>(nullptr), B_INFINITE_TIMEOUT);
 	if (!closes)

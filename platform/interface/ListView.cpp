@@ -510,7 +510,7 @@ void BListView::SelectionDidChange(bool tellDisplay)
 	}
 	SelectionChanged();
 	if (fSelectionMessage != nullptr && Window() != nullptr)
-		(void)Window()->PostMessage(fSelectionMessage.get());
+		(void)Window()->PostMessage(fSelectionMessage.get()); // refused only while it quits
 }
 
 void BListView::RecordRow(int32 fullIndex) const

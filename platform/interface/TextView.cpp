@@ -325,7 +325,7 @@ void BTextView::FallbackPreferredSize(float* width, float* height)
 void BTextView::TextChanged()
 {
 	if (fModificationMessage != nullptr && Window() != nullptr)
-		(void)Window()->PostMessage(fModificationMessage.get());
+		(void)Window()->PostMessage(fModificationMessage.get()); // refused only while it quits
 	if (fOnChange)
 		fOnChange();
 }

@@ -185,7 +185,7 @@ void BWindow::MoveTo(BPoint where)
 	BMessage moved(B_WINDOW_MOVED);
 	(void)moved.AddPoint("where", where);
 	(void)moved.AddBool(kSelfField, true);
-	(void)PostMessage(&moved);
+	(void)PostMessage(&moved); // refused only while the window quits
 }
 
 void BWindow::MoveBy(float dx, float dy)
@@ -207,7 +207,7 @@ void BWindow::ResizeTo(float width, float height)
 	(void)resized.AddFloat("width", width);
 	(void)resized.AddFloat("height", height);
 	(void)resized.AddBool(kSelfField, true);
-	(void)PostMessage(&resized);
+	(void)PostMessage(&resized); // refused only while the window quits
 }
 
 void BWindow::ResizeBy(float dw, float dh)
@@ -833,7 +833,7 @@ bool BWindow::HandleShortcut(uint32 key, uint32 modifiers)
 	for (const Shortcut& shortcut : fShortcuts) {
 		if (shortcut.key == wanted && shortcut.modifiers == modifiers) {
 			BMessage copy(*shortcut.message);
-			(void)PostMessage(&copy);
+			(void)PostMessage(&copy); // refused only while the window quits
 			return true;
 		}
 	}

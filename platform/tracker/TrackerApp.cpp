@@ -244,7 +244,7 @@ void TrackerApp::OnTick()
 	fDraining = true;
 	fRequestWhileDraining = false;
 	RefuseDeliveries();
-	(void)PostMessage(kMsgQuitDrained);
+	(void)PostMessage(kMsgQuitDrained); // refused only while quitting already
 }
 
 void TrackerApp::OnQuitDrained()

@@ -787,8 +787,8 @@ TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)
 	window->Lock();
 	rowsAtCancel = results(window)->FullListCountItems();
 	EXPECT_EQ(window->WindowModel()->fState, STATE_SEARCH);
-	window->PostMessage(MSG_START_CANCEL);
-	window->PostMessage(MSG_START_CANCEL);
+	(void)window->PostMessage(MSG_START_CANCEL);
+	(void)window->PostMessage(MSG_START_CANCEL);
 	window->Unlock();
 	ASSERT_TRUE(WaitIdle(window));
 	locked(window, [&] {
@@ -980,8 +980,8 @@ TEST_F(WindowTest, DropDuringASearchIsIgnored)
 	drop.AddRef("refs", &ref);
 	window->Lock();
 	bool running = window->WindowModel()->fState == STATE_SEARCH;
-	window->PostMessage(&drop);
-	window->PostMessage(MSG_START_CANCEL);
+	(void)window->PostMessage(&drop);
+	(void)window->PostMessage(MSG_START_CANCEL);
 	window->Unlock();
 	if (!running)
 		GTEST_SKIP() << "the search ended before the drop could be sent";

@@ -48,7 +48,7 @@ public:
 	{
 		// As the search window does: tell the application on the way out, under its lock.
 		if (fLockAppInQuit && be_app->Lock()) {
-			be_app->PostMessage(kFromWindowQuit);
+			(void)be_app->PostMessage(kFromWindowQuit);
 			be_app->Unlock();
 		}
 		BLooper::Quit();
@@ -333,7 +333,7 @@ TEST_F(ApplicationTest, ScriptingAnswersForTheWindowsAndForwardsTheRest)
 			EXPECT_EQ(reply.FindString("message", &text), B_OK);
 		}
 	}
-	app.PostMessage(B_QUIT_REQUESTED);
+	(void)app.PostMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(Ends(run));
 }
 
@@ -395,7 +395,7 @@ TEST_F(ApplicationTest, AQuitRequestForOneWindowQuitsThatWindowOnly)
 			EXPECT_TRUE(journal.asked[0].second) << "asked in the window's own thread";
 		}
 
-		app.PostMessage(B_QUIT_REQUESTED);
+		(void)app.PostMessage(B_QUIT_REQUESTED);
 		ASSERT_TRUE(Ends(run));
 	}
 }
@@ -464,7 +464,7 @@ TEST_F(ApplicationTest, AnAttachedMainLoopDrivesTheApplication)
 	EXPECT_FALSE(app.IsLaunching());
 
 	// A post from another thread wakes the loop.
-	std::thread([&] { app.PostMessage(B_QUIT_REQUESTED); }).join();
+	std::thread([&] { (void)app.PostMessage(B_QUIT_REQUESTED); }).join();
 	ASSERT_TRUE(Ends(run));
 	EXPECT_EQ(loop.stops, 1);
 	EXPECT_GE(loop.dispatchCalls, 2);

@@ -223,9 +223,9 @@ TEST(LooperTest, QuitInAHandlerEndsAfterTheCurrentMessage)
 	};
 	ASSERT_GT(looper->Run(), 0);
 	BMessenger messenger(looper);
-	looper->PostMessage('hold');
-	looper->PostMessage('quit');
-	looper->PostMessage('drop');
+	(void)looper->PostMessage('hold');
+	(void)looper->PostMessage('quit');
+	(void)looper->PostMessage('drop');
 	thread_id thread = looper->Thread();
 	hold.Open();
 	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
@@ -293,9 +293,9 @@ TEST(LooperTest, HooksRunAfterEachMessageAndWhenTheQueueDrains)
 			hold.Wait();
 	};
 	ASSERT_GT(looper->Run(), 0);
-	looper->PostMessage('hold');
-	looper->PostMessage('two ');
-	looper->PostMessage('thre');
+	(void)looper->PostMessage('hold');
+	(void)looper->PostMessage('two ');
+	(void)looper->PostMessage('thre');
 	hold.Open();
 	ASSERT_TRUE(record.WaitFor(3));
 	// The drain hook runs after the last handler; lock to wait for it.
@@ -324,12 +324,12 @@ TEST(LooperTest, DispatchQueuedMessagesHandlesWhatIsQueuedNow)
 	looper.Queue()->SetWakeUp([&] { wakeUps++; });
 	looper.fOnMessage = [&](BMessage* message) {
 		if (message->what == 'more')
-			looper.PostMessage('next');
+			(void)looper.PostMessage('next');
 		if (message->what == 'quit')
 			looper.Quit();
 	};
-	looper.PostMessage('one ');
-	looper.PostMessage('more');
+	(void)looper.PostMessage('one ');
+	(void)looper.PostMessage('more');
 	EXPECT_EQ(wakeUps, 2);
 	EXPECT_EQ(record.Count(), 0u);
 
@@ -339,8 +339,8 @@ TEST(LooperTest, DispatchQueuedMessagesHandlesWhatIsQueuedNow)
 	EXPECT_EQ(looper.Thread(), find_thread(nullptr));
 	EXPECT_EQ(wakeUps, 3);
 
-	looper.PostMessage('quit');
-	looper.PostMessage('gone');
+	(void)looper.PostMessage('quit');
+	(void)looper.PostMessage('gone');
 	EXPECT_FALSE(looper.DispatchQueuedMessages());
 	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'one ', 'more', 'next', 'quit'}));
 	EXPECT_FALSE(looper.DispatchQueuedMessages());
@@ -354,7 +354,7 @@ TEST(LooperTest, LoopRunsInTheCallingThreadAndLeavesTheLooperToItsOwner)
 	RecordingLooper* looper = new RecordingLooper(&record, &deleted);
 	std::thread runner([&] { looper->Loop(); });
 	BMessenger messenger(looper);
-	looper->PostMessage('work');
+	(void)looper->PostMessage('work');
 	ASSERT_TRUE(record.WaitFor(1));
 	// Quit from another thread waits for the loop to end but does not delete.
 	ASSERT_TRUE(looper->Lock());

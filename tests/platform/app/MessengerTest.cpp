@@ -141,7 +141,7 @@ TEST(MessengerTest, WaitingForItselfIsRefusedInsteadOfDeadlocking)
 		fromOwnThread = BMessenger(looper).SendMessage('loop', &reply);
 	};
 	ASSERT_GT(looper->Run(), 0);
-	looper->PostMessage('self');
+	(void)looper->PostMessage('self');
 	ASSERT_TRUE(record.WaitFor(1));
 	looper->Lock();
 	EXPECT_EQ(fromOwnThread, B_WOULD_BLOCK);
@@ -197,9 +197,9 @@ TEST(MessengerTest, SendersWaitingOnALooperThatQuitsGetNoReply)
 	ASSERT_GT(looper->Run(), 0);
 	BMessenger messenger(looper);
 	// The quit comes first; the question stays queued and goes with the looper.
-	looper->PostMessage('hold');
+	(void)looper->PostMessage('hold');
 	ASSERT_TRUE(entered.Wait());
-	looper->PostMessage('stop');
+	(void)looper->PostMessage('stop');
 	status_t sent = 1;
 	BMessage reply;
 	std::thread asker([&] { sent = messenger.SendMessage('mute', &reply); });

@@ -75,7 +75,7 @@ protected:
 		team_id team = be_roster->TeamFor(&fPe);
 		if (team < 0)
 			return;
-		BMessenger(nullptr, team).SendMessage(B_QUIT_REQUESTED);
+		(void)BMessenger(nullptr, team).SendMessage(B_QUIT_REQUESTED);
 		if (!wait_until([&] { return !be_roster->IsRunning(&fPe); }, 10000000))
 			kill(team, SIGKILL);
 	}

@@ -233,7 +233,7 @@ TEST_F(TrackerWithoutFileManagerTest, FoldersOpenWithXdgOpenAndTheQueriesAreStil
 		EXPECT_EQ(lines[size_t(opened - 1)], b);
 
 		// The next case starts a new stand-in, with the bus it finds then.
-		BMessenger(kTrackerSignature).SendMessage(B_QUIT_REQUESTED);
+		(void)BMessenger(kTrackerSignature).SendMessage(B_QUIT_REQUESTED);
 		ASSERT_TRUE(fEnvironment->WaitGone(30000000));
 	}
 }

@@ -118,7 +118,7 @@ public:
 		log_line("ready");
 		const char* mode = getenv("TEST_APP_MODE");
 		if (mode != nullptr && strcmp(mode, "ready-quit") == 0)
-			PostMessage(B_QUIT_REQUESTED);
+			(void)PostMessage(B_QUIT_REQUESTED);
 	}
 
 	void MessageReceived(BMessage* message) override

@@ -1,10 +1,12 @@
 #pragma once
 
 // TextRanges: an ordered list of byte ranges [start, end) in a text, such as the matches that a
-// row of a results list shows highlighted. A plain value (copies copy the ranges) that takes one
-// pointer while it is empty, since a list may hold a million rows. Any thread; no sharing.
+// row of a results list shows highlighted. A plain value (copies copy the ranges) of one word:
+// no ranges, one range held in the word itself (the usual case for a line of search results),
+// or a pointer to more, since a list may hold a million rows. Offsets are below 2^31. Any
+// thread; no sharing.
 
-#include <memory>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,19 +19,25 @@ public:
 	explicit TextRanges(const std::vector<std::pair<int32, int32>>& ranges);
 	TextRanges(const TextRanges& other);
 	TextRanges& operator=(const TextRanges& other);
-	TextRanges(TextRanges&&) noexcept = default;
-	TextRanges& operator=(TextRanges&&) noexcept = default;
+	TextRanges(TextRanges&& other) noexcept;
+	TextRanges& operator=(TextRanges&& other) noexcept;
+	~TextRanges();
 
-	bool IsEmpty() const { return fData == nullptr; }
-	int32 Count() const { return fData != nullptr ? fData[0] : 0; }
-	int32 StartAt(int32 index) const { return fData[1 + 2 * index]; }
-	int32 EndAt(int32 index) const { return fData[2 + 2 * index]; }
+	bool IsEmpty() const { return fBits == 0; }
+	int32 Count() const;
+	int32 StartAt(int32 index) const;
+	int32 EndAt(int32 index) const;
 	std::vector<std::pair<int32, int32>> ToVector() const;
 
 	bool operator==(const TextRanges& other) const;
 	bool operator!=(const TextRanges& other) const { return !(*this == other); }
 
 private:
-	// The count, then each range's start and end.
-	std::unique_ptr<int32[]> fData;
+	// 0: none. Low bit set: one range, its start in the upper half and its end above the low
+	// bit. Otherwise a pointer to the count followed by each range's start and end.
+	bool IsInline() const { return (fBits & 1) != 0; }
+	const int32* Data() const { return reinterpret_cast<const int32*>(fBits); }
+	void Release();
+
+	uintptr_t fBits = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <mutex>
@@ -317,6 +318,44 @@ TEST(GrepperWidthTest, NoMoreGrepsThanFilesAreStarted)
 		EXPECT_EQ(entries_in(holder + "/" + runs[0]).size(), 1u);
 		grepper.Cancel();
 	}
+	looper->Stop();
+}
+
+TEST(GrepperWidthTest, ARunKeepsTheRequestItWasMadeWithWhateverTheModelBecomes)
+{
+	TempTree tree;
+	const std::string pipe = tree.Path("files/pipe");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	tree.WriteFile("files/a.txt", "Needle in a\n");
+	tree.WriteFile("files/b.txt", "needle in b\n");
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, {pipe, tree.Path("files/a.txt"), tree.Path("files/b.txt")});
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+	{
+		Grepper grepper("needle", &model);
+		grepper.Start();
+		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, pipe));
+		// Everything the run reads changes under it, and the Model's messages are emptied.
+		set_selection_target(&model, {tree.Path("files/b.txt")});
+		model.fCaseSensitive = true;
+		model.fEscapeText = false;
+		model.fEncoding = B_JIS_CONVERSION;
+		model.fTarget = nullptr;
+		int fd = open(pipe.c_str(), O_WRONLY);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(write(fd, "NEEDLE in the pipe\n", 19), 19);
+		close(fd);
+		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+	}
+	std::vector<BMessage> messages = looper->Messages();
+	EXPECT_EQ(searched_files(messages),
+	          (std::vector<std::string>{pipe, tree.Path("files/a.txt"), tree.Path("files/b.txt")}));
+	EXPECT_EQ(result_texts(messages, pipe), std::vector<std::string>{"1:NEEDLE in the pipe\n"});
+	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")),
+	          std::vector<std::string>{"1:Needle in a\n"});
 	looper->Stop();
 }
 

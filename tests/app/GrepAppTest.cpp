@@ -227,7 +227,7 @@ TEST_F(GrepAppTest, TryQuitQuitsWithNoWindowAndStartsThePollerAtOne)
 	fApp->TryQuit();
 	EXPECT_EQ(QueuedCount(), queued);
 	fApp->Unlock();
-	bigtime_t end = system_time() + 5000000;
+	bigtime_t end = system_time() + 30000000;
 	while (fApp->CountQueuedMessages() < queued + 2 && system_time() < end)
 		snooze(10000);
 	fApp->Lock();

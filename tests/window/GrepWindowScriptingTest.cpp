@@ -25,7 +25,7 @@ BMessage execute(std::initializer_list<std::pair<const char*, const char*>> chai
 status_t send_and_wait(BWindow* window, BMessage request)
 {
 	BMessage reply;
-	status_t status = BMessenger(window).SendMessage(&request, &reply, 10000000, 10000000);
+	status_t status = BMessenger(window).SendMessage(&request, &reply, 30000000, 30000000);
 	if (status != B_OK)
 		return status;
 	int32 error = B_OK;

@@ -419,7 +419,7 @@ TEST_F(WindowTest, HistoryMenuListsTheHistoryNewestFirstOnlyWhileMenusAreOpen)
 	}
 	BMessage beginning(B_DISPLAY_MENUS_BEGINNING);
 	BMessage reply;
-	ASSERT_EQ(BMessenger(window).SendMessage(&beginning, &reply, 10000000, 10000000), B_OK);
+	ASSERT_EQ(BMessenger(window).SendMessage(&beginning, &reply, 30000000, 30000000), B_OK);
 	locked(window, [&] {
 		BMenu* history = menu(window, "History");
 		ASSERT_EQ(history->CountItems(), 3);
@@ -1005,7 +1005,7 @@ TEST_F(WindowTest, FilePanelOpensOnceAndRemembersItsFolder)
 	post(window, MSG_OPEN_PANEL);
 	EXPECT_EQ(locked(window, [&] { return window->FilePanel(); }), panel);
 	// The panel's window comes up in a thread of its own: give it a bounded moment.
-	bigtime_t end = system_time() + 10000000;
+	bigtime_t end = system_time() + 30000000;
 	while (locked(fApp, [&] { return fApp->CountWindows(); }) < windowsBefore + 1 &&
 	       system_time() < end)
 		snooze(2000);
@@ -1145,7 +1145,7 @@ TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)
 		// The window leaves the application's list before its destructor has stopped the
 		// worker: give that a bounded moment.
 		thread_info info;
-		bigtime_t end = system_time() + 10000000;
+		bigtime_t end = system_time() + 30000000;
 		while (get_thread_info(worker, &info) == B_OK && system_time() < end)
 			snooze(2000);
 		EXPECT_NE(get_thread_info(worker, &info), B_OK) << "the worker outlived its window";

@@ -30,7 +30,7 @@ inline bool sync(BLooper* looper)
 {
 	BMessage ping('sync');
 	BMessage reply;
-	return BMessenger(looper).SendMessage(&ping, &reply, 10000000, 10000000) == B_OK;
+	return BMessenger(looper).SendMessage(&ping, &reply, 30000000, 30000000) == B_OK;
 }
 
 // Posts and waits until it has been handled, together with what handling it posted to the

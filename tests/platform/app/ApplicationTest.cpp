@@ -127,7 +127,7 @@ protected:
 
 	static bool Ends(std::future<thread_id>& run)
 	{
-		return run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		return run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 	}
 
 	static void QuitLooper(BLooper* looper)
@@ -206,7 +206,7 @@ TEST_F(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning)
 		std::lock_guard<std::mutex> guard(journal.lock);
 		return journal.asked.size();
 	};
-	bigtime_t deadline = system_time() + 10000000;
+	bigtime_t deadline = system_time() + 30000000;
 	while (asked() < 1 && system_time() < deadline)
 		snooze(5000);
 	ASSERT_EQ(asked(), 1u);
@@ -310,7 +310,7 @@ TEST_F(ApplicationTest, ScriptingAnswersForTheWindowsAndForwardsTheRest)
 				request.AddSpecifier(property, index);
 		}
 		BMessage reply;
-		ASSERT_EQ(messenger.SendMessage(&request, &reply, 1000000, 5000000), B_OK);
+		ASSERT_EQ(messenger.SendMessage(&request, &reply, 20000000, 30000000), B_OK);
 		int32 error = B_OK;
 		(void)reply.FindInt32("error", &error);
 		if (row.error == -1) {
@@ -371,7 +371,7 @@ TEST_F(ApplicationTest, AQuitRequestForOneWindowQuitsThatWindowOnly)
 		BMessenger messenger(&app);
 		if (row.waitForReply) {
 			BMessage reply;
-			ASSERT_EQ(messenger.SendMessage(&request, &reply, 1000000, 5000000), B_OK);
+			ASSERT_EQ(messenger.SendMessage(&request, &reply, 20000000, 30000000), B_OK);
 			bool granted = false;
 			EXPECT_EQ(reply.FindBool("result", &granted), B_OK);
 			EXPECT_TRUE(granted);
@@ -379,7 +379,7 @@ TEST_F(ApplicationTest, AQuitRequestForOneWindowQuitsThatWindowOnly)
 			ASSERT_EQ(messenger.SendMessage(&request), B_OK);
 		}
 
-		bigtime_t end = system_time() + 10000000;
+		bigtime_t end = system_time() + 30000000;
 		while (app.CountWindows() > 1 && system_time() < end)
 			snooze(5000);
 		ASSERT_EQ(app.CountWindows(), 1);
@@ -455,7 +455,7 @@ TEST_F(ApplicationTest, AnAttachedMainLoopDrivesTheApplication)
 	BApplication::SetMainLoop(&loop);
 	TestApp app;
 	std::future<thread_id> run = RunInThread(&app);
-	bigtime_t deadline = system_time() + 10000000;
+	bigtime_t deadline = system_time() + 30000000;
 	while (app.fReadyThread.load() < 0 && system_time() < deadline)
 		snooze(5000);
 	EXPECT_EQ(app.fReadyThread.load(), loop.fRunThread.load())

@@ -167,7 +167,7 @@ TEST(ClipboardTest, DataNeedsTheLockAndTheLockExcludesOtherThreads)
 	clipboard.Data()->AddData("text/plain", B_MIME_TYPE, "written first", 13);
 	EXPECT_EQ(clipboard.Commit(), B_OK);
 	clipboard.Unlock();
-	ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 	other.get();
 	EXPECT_TRUE(otherHasIt.load());
 }

@@ -20,12 +20,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/kernel/ProcessLauncher.h"
 #include "search/DecoderStatus.h"
 #include "search/FileDecoder.h"
 
@@ -94,29 +94,16 @@ pid_t start_grep(std::vector<char*> argv, bool quiet, int input)
 		argv.insert(argv.begin() + 1, const_cast<char*>("-q"));
 	argv.push_back(nullptr);
 
-	posix_spawn_file_actions_t actions;
-	posix_spawnattr_t attr;
-	if (posix_spawn_file_actions_init(&actions) != 0)
-		return -1;
-	if (posix_spawnattr_init(&attr) != 0) {
-		posix_spawn_file_actions_destroy(&actions);
-		return -1;
-	}
-	posix_spawn_file_actions_adddup2(&actions, input, 0);
-	// We ignore SIGPIPE for ourselves; grep gets the default back.
-	sigset_t defaults;
-	sigemptyset(&defaults);
-	sigaddset(&defaults, SIGPIPE);
-	posix_spawnattr_setsigdefault(&attr, &defaults);
-	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
+	// In our group, which is the search's: the search's Cancel ends grep with us. We ignore
+	// SIGPIPE for ourselves; grep gets the default back, as every launched program does.
 	std::vector<char*> envp = utf8_environment();
+	ProcessLauncher::Options options;
+	options.environment = envp.data();
+	options.standardInput = input;
 	pid_t pid = -1;
-	int error = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attr);
-	if (error != 0) {
-		complain(argv[0], error);
+	status_t status = ProcessLauncher::Start(argv[0], argv.data(), options, &pid);
+	if (status != B_OK) {
+		complain(argv[0], B_TO_POSIX_ERROR(status));
 		return -1;
 	}
 	return pid;

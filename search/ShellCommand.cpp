@@ -4,12 +4,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/kernel/ProcessLauncher.h"
 #include "search/SearchPaths.h"
 
 extern char** environ;
@@ -52,46 +51,6 @@ std::vector<char*> c_locale_environment()
 	return envp;
 }
 
-// The child starts in a process group of its own, with no blocked signals and the default
-// actions for the signals that a toolkit or a test runner may have changed, as a shell started
-// from a terminal would.
-status_t init_spawn_attributes(posix_spawnattr_t* attr)
-{
-	int error = posix_spawnattr_init(attr);
-	if (error != 0)
-		return B_FROM_POSIX_ERROR(error);
-	sigset_t none;
-	sigemptyset(&none);
-	sigset_t defaults;
-	sigemptyset(&defaults);
-	for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGCHLD, SIGTERM, SIGHUP, SIGTTIN, SIGTTOU})
-		sigaddset(&defaults, signal);
-	posix_spawnattr_setsigmask(attr, &none);
-	posix_spawnattr_setsigdefault(attr, &defaults);
-	posix_spawnattr_setpgroup(attr, 0);
-	posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-	                                   POSIX_SPAWN_SETPGROUP);
-	return B_OK;
-}
-
-// Standard input from /dev/null: in a group of its own grep is not in the terminal's
-// foreground, and a read from the terminal would stop it. Only standard output and error are
-// inherited besides: a descriptor of ours left open in grep (a socket, or a settings file whose
-// lock goes with it) would outlive our use of it.
-status_t init_file_actions(posix_spawn_file_actions_t* actions)
-{
-	int error = posix_spawn_file_actions_init(actions);
-	if (error != 0)
-		return B_FROM_POSIX_ERROR(error);
-	error = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
-	if (error != 0) {
-		posix_spawn_file_actions_destroy(actions);
-		return B_FROM_POSIX_ERROR(error);
-	}
-	(void)posix_spawn_file_actions_addclosefrom_np(actions, 3); // grep runs well without it
-	return B_OK;
-}
-
 } // namespace
 
 ShellCommand::ShellCommand() : fPid(-1), fSlot(-1), fKilled(false)
@@ -123,29 +82,25 @@ status_t ShellCommand::Start(const char* command, bool cLocale)
 	if (cLocale)
 		envp = c_locale_environment();
 
-	posix_spawnattr_t attr;
-	status_t status = init_spawn_attributes(&attr);
-	if (status != B_OK)
-		return status;
-	posix_spawn_file_actions_t actions;
-	status = init_file_actions(&actions);
-	if (status != B_OK) {
-		posix_spawnattr_destroy(&attr);
-		return status;
-	}
-
+	// A group of its own, so that Kill ends the shell and the grep it starts together.
+	// Standard input from /dev/null: in a group of its own grep is not in the terminal's
+	// foreground, and a read from the terminal would stop it. Only standard output and error
+	// are inherited besides: a descriptor of ours left open in grep (a socket, or a settings
+	// file whose lock goes with it) would outlive our use of it.
+	ProcessLauncher::Options options;
+	options.group = ProcessLauncher::Group::kOwn;
+	options.environment = cLocale ? envp.data() : nullptr;
+	options.standardInput = ProcessLauncher::kNullInput;
+	options.closeOthers = true;
 	char name[] = "sh";
 	char option[] = "-c";
 	char* argv[] = {name, option, const_cast<char*>(command), nullptr};
 	pid_t pid = -1;
-	int error =
-	    posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, cLocale ? envp.data() : environ);
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attr);
-	if (error != 0)
-		return B_FROM_POSIX_ERROR(error);
+	status_t status = ProcessLauncher::Start(shell.c_str(), argv, options, &pid);
+	if (status != B_OK)
+		return status;
 
-	// posix_spawn returns once the child has its group, so a Kill from now on reaches it.
+	// The child has its group when Start returns, so a Kill from now on reaches it.
 	fPid = pid;
 	fSlot = list_group(pid);
 	return B_OK;

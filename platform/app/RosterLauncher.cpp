@@ -1,13 +1,14 @@
 #include "platform/app/RosterLauncher.h"
 
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/kernel/ProcessLauncher.h"
 
 extern char** environ;
 
@@ -21,35 +22,47 @@ bool is_executable(const std::string& path)
 	return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-ssize_t read_fully(int fd, void* buffer, size_t size)
+// Flattens the message into an anonymous memory file, close-on-exec; *fd gets its descriptor.
+status_t write_launch_message(const BMessage& message, int* fd)
 {
-	size_t done = 0;
-	while (done < size) {
-		ssize_t count = read(fd, static_cast<char*>(buffer) + done, size - done);
-		if (count < 0 && errno == EINTR)
-			continue;
-		if (count <= 0)
-			break;
-		done += size_t(count);
+	ssize_t size = message.FlattenedSize();
+	if (size < 0)
+		return status_t(size);
+	std::vector<char> data(static_cast<size_t>(size));
+	status_t status = message.Flatten(data.data(), size);
+	if (status != B_OK)
+		return status;
+	int file = memfd_create("launch-message", MFD_CLOEXEC);
+	if (file < 0)
+		return B_FROM_POSIX_ERROR(errno);
+	if (write(file, data.data(), data.size()) != ssize_t(data.size())) {
+		close(file);
+		return B_IO_ERROR;
 	}
-	return ssize_t(done);
+	*fd = file;
+	return B_OK;
 }
 
-// Only async-signal-safe calls from here on: the caller may have many threads.
-[[noreturn]] void exec_child(const char* path, char* const* argv, char* const* envp, int messageFd,
-                             int reportFd)
+// Our environment without the launch message variable, appended to *environment.
+void append_own_environment(std::vector<std::string>* environment)
 {
-	sigset_t all;
-	sigemptyset(&all);
-	sigprocmask(SIG_SETMASK, &all, nullptr);
-	if (messageFd >= 0) {
-		int flags = fcntl(messageFd, F_GETFD);
-		fcntl(messageFd, F_SETFD, flags & ~FD_CLOEXEC);
+	const size_t nameLength = strlen(RosterLauncher::kMessageVariable);
+	for (char** variable = environ; *variable != nullptr; variable++) {
+		if (strncmp(*variable, RosterLauncher::kMessageVariable, nameLength) == 0 &&
+		    (*variable)[nameLength] == '=')
+			continue;
+		environment->push_back(*variable);
 	}
-	execve(path, argv, envp);
-	int error = errno;
-	(void)!write(reportFd, &error, sizeof(error));
-	_exit(127);
+}
+
+// The strings' characters as a nullptr-terminated vector, as exec takes them.
+std::vector<char*> pointers_to(std::vector<std::string>& strings)
+{
+	std::vector<char*> pointers;
+	for (std::string& string : strings)
+		pointers.push_back(string.data());
+	pointers.push_back(nullptr);
+	return pointers;
 }
 
 } // namespace
@@ -88,84 +101,35 @@ status_t RosterLauncher::Start(const std::string& path, const std::vector<std::s
 	int messageFd = -1;
 	std::vector<std::string> environment;
 	if (initialMessage != nullptr) {
-		ssize_t size = initialMessage->FlattenedSize();
-		if (size < 0)
-			return status_t(size);
-		std::vector<char> data(static_cast<size_t>(size));
-		status_t status = initialMessage->Flatten(data.data(), size);
+		status_t status = write_launch_message(*initialMessage, &messageFd);
 		if (status != B_OK)
 			return status;
-		messageFd = memfd_create("launch-message", MFD_CLOEXEC);
-		if (messageFd < 0)
-			return B_FROM_POSIX_ERROR(errno);
-		if (write(messageFd, data.data(), data.size()) != ssize_t(data.size())) {
-			close(messageFd);
-			return B_IO_ERROR;
-		}
 		environment.push_back(std::string(kMessageVariable) + "=" + std::to_string(messageFd));
 	}
-	// Everything the children need is prepared before fork.
-	size_t prefixLength = strlen(kMessageVariable) + 1;
-	for (char** variable = environ; *variable != nullptr; variable++) {
-		if (strncmp(*variable, kMessageVariable, prefixLength - 1) == 0 &&
-		    (*variable)[prefixLength - 1] == '=')
-			continue;
-		environment.push_back(*variable);
-	}
-	std::vector<char*> envp;
-	for (std::string& variable : environment)
-		envp.push_back(variable.data());
-	envp.push_back(nullptr);
+	append_own_environment(&environment);
+	std::vector<char*> envp = pointers_to(environment);
 	std::vector<std::string> arguments = argv;
 	if (arguments.empty())
 		arguments.push_back(path);
-	std::vector<char*> args;
-	for (std::string& argument : arguments)
-		args.push_back(argument.data());
-	args.push_back(nullptr);
+	std::vector<char*> args = pointers_to(arguments);
 
-	int report[2];
-	if (pipe2(report, O_CLOEXEC) != 0) {
-		if (messageFd >= 0)
-			close(messageFd);
-		return B_FROM_POSIX_ERROR(errno);
-	}
-	pid_t child = fork();
-	if (child < 0) {
-		status_t status = B_FROM_POSIX_ERROR(errno);
-		close(report[0]);
-		close(report[1]);
-		if (messageFd >= 0)
-			close(messageFd);
-		return status;
-	}
-	if (child == 0) {
-		close(report[0]);
-		setsid();
-		pid_t grandchild = fork();
-		if (grandchild == 0)
-			exec_child(path.c_str(), args.data(), envp.data(), messageFd, report[1]);
-		// The pid first, then (from the grandchild) an errno if execve fails.
-		(void)!write(report[1], &grandchild, sizeof(grandchild));
-		_exit(grandchild < 0 ? 1 : 0);
-	}
-	close(report[1]);
+	// Detached: a session of its own, and nobody's child to wait for. Its standard input and
+	// the descriptors we opened without close-on-exec are its as they are ours.
+	ProcessLauncher::Options options;
+	options.group = ProcessLauncher::Group::kSession;
+	options.environment = envp.data();
+	options.passOn = messageFd;
+	options.reapWhenDone = true;
+	pid_t pid = -1;
+	status_t status = ProcessLauncher::Start(path.c_str(), args.data(), options, &pid);
 	if (messageFd >= 0)
 		close(messageFd);
-	int childStatus = 0;
-	while (waitpid(child, &childStatus, 0) < 0 && errno == EINTR) {
-	}
-	pid_t grandchild = -1;
-	int error = 0;
-	ssize_t got = read_fully(report[0], &grandchild, sizeof(grandchild));
-	bool started = got == ssize_t(sizeof(grandchild)) && grandchild > 0;
-	if (started && read_fully(report[0], &error, sizeof(error)) == ssize_t(sizeof(error)))
-		started = false;
-	close(report[0]);
-	if (!started)
-		return error == ENOENT || error == EACCES ? B_LAUNCH_FAILED_APP_NOT_FOUND : B_LAUNCH_FAILED;
+	if (status == B_ENTRY_NOT_FOUND || status == B_PERMISSION_DENIED)
+		return B_LAUNCH_FAILED_APP_NOT_FOUND;
+	if (status != B_OK)
+		return B_LAUNCH_FAILED;
 	if (team != nullptr)
-		*team = grandchild;
+		*team = pid;
 	return B_OK;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// RosterLauncher: starts programs detached from the caller: a double fork, so that the program
-// is nobody's child to wait for, and an argument vector, never a shell. An application's first
+// RosterLauncher: starts programs detached from the caller (ProcessLauncher): in a session of
+// their own, reaped by a thread of ours when they end, so that they are nobody's child to wait
+// for and outlive the program; an argument vector, never a shell. An application's first
 // message travels in an anonymous memory file whose descriptor the new process finds in the
 // environment variable ROSTER_LAUNCH_MESSAGE_FD (BApplication reads and removes it). Any
 // thread; returns once the program has been executed (or failed to be).

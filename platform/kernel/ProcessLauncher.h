@@ -1,0 +1,57 @@
+#pragma once
+
+// ProcessLauncher: the program's one way of starting another program -- an application the
+// roster launches, the shell of a search's grep, the grep of the file decoder. It is posix_spawn
+// of a path with an argument vector (never a shell of its own making), so the child runs nothing
+// but posix_spawn's own steps before it executes (safe in a program with many threads), and a
+// program that cannot be executed is reported to the caller. What differs per caller is an
+// option of the call.
+//
+// Every child starts with no blocked signals and the default actions for the signals that a
+// toolkit, a test runner or a signal watcher may have changed, as a program started from a
+// terminal would. Any thread.
+
+#include <sys/types.h>
+
+#include "platform/support/SupportDefs.h"
+
+class ProcessLauncher {
+public:
+	enum class Group {
+		// The caller's process group: the child ends with whatever ends the caller's group.
+		kCallers,
+		// A process group of its own, whose id is the child's pid, so that a kill of -pid ends
+		// the child and everything it starts (a search's Cancel). It exists when Start returns.
+		kOwn,
+		// A session of its own: away from our terminal and groups, so that an application that
+		// must outlive the program is reached by nothing meant for it.
+		kSession,
+	};
+
+	// Standard input values besides a descriptor of ours.
+	static constexpr int kInheritInput = -2;
+	static constexpr int kNullInput = -1; // /dev/null
+
+	struct Options {
+		Group group = Group::kCallers;
+		// The environment; nullptr for the caller's.
+		char* const* environment = nullptr;
+		// kInheritInput, kNullInput or a descriptor that becomes the child's standard input.
+		int standardInput = kInheritInput;
+		// A descriptor handed to the child at its own number although it is close-on-exec for
+		// everyone else (the roster's launch message); -1 for none.
+		int passOn = -1;
+		// The child inherits no descriptor of ours but standard input, output and error, even
+		// where one was left without close-on-exec. Not together with passOn.
+		bool closeOthers = false;
+		// Nobody will wait for the child: a thread of ours reaps it when it ends, so that it
+		// never lingers as a zombie. Without it the caller must wait for it (waitpid).
+		bool reapWhenDone = false;
+	};
+
+	// Starts path with argv (argv[0] included, nullptr last); *pid gets the child's pid. Fails
+	// with the reason when the program cannot be executed (B_ENTRY_NOT_FOUND,
+	// B_PERMISSION_DENIED, ...), B_BAD_VALUE for options that do not go together.
+	[[nodiscard]] static status_t Start(const char* path, char* const* argv, const Options& options,
+	                                    pid_t* pid);
+};

@@ -1,0 +1,271 @@
+// ProcessLauncher: where the child stands (group, session), what it inherits (signals,
+// descriptors, standard input, environment), the reasons it fails with, and who reaps it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/kernel/ProcessLauncher.h"
+
+namespace {
+
+typedef ProcessLauncher::Options Options;
+typedef ProcessLauncher::Group Group;
+
+// Fields of /proc/<pid>/stat after the command name: state, ppid, pgrp, session.
+struct ProcessStat {
+	char state = '?';
+	pid_t parent = -1;
+	pid_t group = -1;
+	pid_t session = -1;
+};
+
+bool read_stat(pid_t pid, ProcessStat* stat)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const size_t end = text.rfind(')');
+	if (end == std::string::npos)
+		return false;
+	std::istringstream fields(text.substr(end + 1));
+	return bool(fields >> stat->state >> stat->parent >> stat->group >> stat->session);
+}
+
+// A hexadecimal signal set of /proc/<pid>/status ("SigBlk", "SigIgn").
+unsigned long long signal_set(pid_t pid, const std::string& name)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(file, line)) {
+		if (line.rfind(name + ":", 0) == 0)
+			return std::stoull(line.substr(name.size() + 1), nullptr, 16);
+	}
+	return ~0ull;
+}
+
+unsigned long long bit(int signal)
+{
+	return 1ull << (signal - 1);
+}
+
+std::vector<char*> arguments(std::vector<std::string>& strings)
+{
+	std::vector<char*> pointers;
+	for (std::string& string : strings)
+		pointers.push_back(string.data());
+	pointers.push_back(nullptr);
+	return pointers;
+}
+
+// Starts a sleeping child, for looking at it from outside; killed and reaped by Stop.
+pid_t start_sleeper(const Options& options)
+{
+	std::vector<std::string> strings{"sleep", "60"};
+	std::vector<char*> argv = arguments(strings);
+	pid_t pid = -1;
+	EXPECT_EQ(ProcessLauncher::Start("/bin/sleep", argv.data(), options, &pid), B_OK);
+	return pid;
+}
+
+void stop(pid_t pid)
+{
+	kill(pid, SIGKILL);
+	int status;
+	waitpid(pid, &status, 0);
+}
+
+// Runs a shell script through the launcher and waits for it; its exit status, or -1.
+int run_script(const std::string& script, const Options& options)
+{
+	std::vector<std::string> strings{"sh", "-c", script};
+	std::vector<char*> argv = arguments(strings);
+	pid_t pid = -1;
+	if (ProcessLauncher::Start("/bin/sh", argv.data(), options, &pid) != B_OK)
+		return -1;
+	int status = 0;
+	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+		return -1;
+	return WEXITSTATUS(status);
+}
+
+// Waits (generously: the machine may be loaded) until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
+
+} // namespace
+
+TEST(ProcessLauncherTest, TheGroupOptionPlacesTheChild)
+{
+	struct Case {
+		const char* name;
+		Group group;
+		bool ownGroup;
+		bool ownSession;
+	} cases[] = {
+	    {"the caller's group", Group::kCallers, false, false},
+	    {"a group of its own", Group::kOwn, true, false},
+	    {"a session of its own", Group::kSession, true, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Options options;
+		options.group = c.group;
+		const pid_t pid = start_sleeper(options);
+		ASSERT_GT(pid, 0);
+		ProcessStat stat;
+		ASSERT_TRUE(read_stat(pid, &stat));
+		EXPECT_EQ(stat.parent, getpid());
+		EXPECT_EQ(stat.group, c.ownGroup ? pid : getpgrp());
+		EXPECT_EQ(stat.session, c.ownSession ? pid : getsid(0));
+		stop(pid);
+	}
+}
+
+TEST(ProcessLauncherTest, TheChildStartsWithNoBlockedSignalsAndTheDefaultActions)
+{
+	// As a toolkit or a signal watcher leaves the caller: SIGPIPE ignored, SIGTERM blocked.
+	struct sigaction ignore = {}, old = {};
+	ignore.sa_handler = SIG_IGN;
+	ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old), 0);
+	sigset_t blocked, oldMask;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGTERM);
+	ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &oldMask), 0);
+
+	const pid_t pid = start_sleeper(Options());
+	pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+	sigaction(SIGPIPE, &old, nullptr);
+	ASSERT_GT(pid, 0);
+	EXPECT_EQ(signal_set(pid, "SigBlk"), 0u);
+	EXPECT_EQ(signal_set(pid, "SigIgn") & bit(SIGPIPE), 0u);
+	stop(pid);
+}
+
+TEST(ProcessLauncherTest, DescriptorsReachTheChildAsTheOptionsSay)
+{
+	struct Case {
+		const char* name;
+		bool closeOnExec;
+		bool passOn;
+		bool closeOthers;
+		bool open;
+	} cases[] = {
+	    {"close-on-exec stays ours", true, false, false, false},
+	    {"passed on at its own number", true, true, false, true},
+	    {"inherited without close-on-exec", false, false, false, true},
+	    {"not inherited when the others are closed", false, false, true, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const int fd = open("/dev/null", O_RDONLY | (c.closeOnExec ? O_CLOEXEC : 0));
+		ASSERT_GT(fd, 2);
+		Options options;
+		options.passOn = c.passOn ? fd : -1;
+		options.closeOthers = c.closeOthers;
+		const std::string script = "test -e /proc/self/fd/" + std::to_string(fd);
+		EXPECT_EQ(run_script(script, options), c.open ? 0 : 1);
+		close(fd);
+	}
+}
+
+TEST(ProcessLauncherTest, StandardInputAndEnvironmentAreTheChosenOnes)
+{
+	int feed[2];
+	ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+	ASSERT_EQ(write(feed[1], "fed\n", 4), 4);
+	close(feed[1]);
+	char only[] = "ONLY=this";
+	char* environment[] = {only, nullptr};
+	struct Case {
+		const char* name;
+		int input;
+		char* const* environment;
+		const char* script;
+	} cases[] = {
+	    {"from /dev/null", ProcessLauncher::kNullInput, nullptr, "test -z \"$(cat)\""},
+	    {"from a descriptor", feed[0], nullptr, "test \"$(cat)\" = fed"},
+	    {"our input and environment by default", ProcessLauncher::kInheritInput, nullptr,
+	     "test -n \"$PATH\""},
+	    {"the given environment only", ProcessLauncher::kNullInput, environment,
+	     "test \"$ONLY\" = this && test -z \"$HOME\""},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Options options;
+		options.standardInput = c.input;
+		options.environment = c.environment;
+		EXPECT_EQ(run_script(c.script, options), 0);
+	}
+	close(feed[0]);
+}
+
+TEST(ProcessLauncherTest, FailuresCarryTheirReason)
+{
+	char script[] = "/tmp/process-launcher-test-XXXXXX";
+	const int fd = mkstemp(script);
+	ASSERT_GE(fd, 0);
+	close(fd); // mode 0600: not executable
+	Options bad;
+	bad.passOn = 5;
+	bad.closeOthers = true;
+	struct Case {
+		const char* name;
+		const char* path;
+		Options options;
+		status_t expected;
+	} cases[] = {
+	    {"a missing program", "/nonexistent/program", Options(), B_ENTRY_NOT_FOUND},
+	    {"a file that is not executable", script, Options(), B_PERMISSION_DENIED},
+	    {"options that do not go together", "/bin/true", bad, B_BAD_VALUE},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> strings{"program"};
+		std::vector<char*> argv = arguments(strings);
+		pid_t pid = -1;
+		EXPECT_EQ(ProcessLauncher::Start(c.path, argv.data(), c.options, &pid), c.expected);
+		EXPECT_EQ(pid, -1);
+	}
+	unlink(script);
+}
+
+TEST(ProcessLauncherTest, AChildNobodyWaitsForIsReapedWhenItEnds)
+{
+	std::vector<std::string> strings{"true"};
+	std::vector<char*> argv = arguments(strings);
+	Options reaped;
+	reaped.reapWhenDone = true;
+	pid_t pid = -1;
+	ASSERT_EQ(ProcessLauncher::Start("/bin/true", argv.data(), reaped, &pid), B_OK);
+	// Gone from the process table without a wait of ours: no zombie is left.
+	const std::string entry = "/proc/" + std::to_string(pid);
+	struct stat st;
+	EXPECT_TRUE(eventually([&] { return stat(entry.c_str(), &st) != 0; }));
+
+	// Without the option the child waits for the caller, as a zombie, and is the caller's.
+	ASSERT_EQ(ProcessLauncher::Start("/bin/true", argv.data(), Options(), &pid), B_OK);
+	ProcessStat child;
+	EXPECT_TRUE(eventually([&] { return read_stat(pid, &child) && child.state == 'Z'; }));
+	int status = -1;
+	EXPECT_EQ(waitpid(pid, &status, 0), pid);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}

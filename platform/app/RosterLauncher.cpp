@@ -114,7 +114,9 @@ status_t RosterLauncher::Start(const std::string& path, const std::vector<std::s
 	std::vector<char*> args = pointers_to(arguments);
 
 	// Detached: a session of its own, and nobody's child to wait for. Its standard input and
-	// the descriptors we opened without close-on-exec are its as they are ours.
+	// the descriptors we opened without close-on-exec are its as they are ours. As the leader of
+	// its session it would take a terminal it opened without O_NOCTTY as its own; the desktop
+	// programs started here open none (a terminal emulator's shell has a session of its own).
 	ProcessLauncher::Options options;
 	options.group = ProcessLauncher::Group::kSession;
 	options.environment = envp.data();

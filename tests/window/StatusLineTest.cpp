@@ -225,15 +225,21 @@ TEST_F(StatusLineTest, RunningSearchShowsItsCountsAtMostFourTimesASecondAndAnnou
 
 TEST_F(StatusLineTest, CancelledSearchSaysSoWithWhatItHadFound)
 {
+	// After the folder, grep waits on a pipe that nobody writes to: the search cannot end
+	// before the cancel, however fast the folder goes. A pipe is no text file: the option would
+	// leave it out.
+	SaveSettings([](Model& model) { model.fTextOnly = false; });
 	for (int i = 0; i < 3000; i++)
 		Write("f" + std::to_string(i) + ".txt", "needle\n");
-	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	const std::string fifo = (fRoot / "held pipe").string();
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), fifo});
 	Search(window, "needle");
 	const bigtime_t end = system_time() + 60000000;
 	while (StatusText(window).rfind("0 files", 0) == 0 && system_time() < end)
 		snooze(5000);
 	post(window, MSG_START_CANCEL);
-	ASSERT_TRUE(WaitIdle(window));
+	ASSERT_TRUE(WaitIdle(window)) << "the cancel did not stop the search";
 
 	// The figures are those of the rows the cancel left.
 	int64 files = 0, lines = 0;
@@ -243,7 +249,6 @@ TEST_F(StatusLineTest, CancelledSearchSaysSoWithWhatItHadFound)
 			(list->FullListItemAt(i)->OutlineLevel() == 0 ? files : lines)++;
 	});
 	EXPECT_GT(files, 0);
-	EXPECT_LT(files, 3000) << "the cancel did not stop the search";
 	const std::string text = StatusText(window);
 	ASSERT_EQ(text.rfind("Cancelled after ", 0), 0u) << text;
 	EXPECT_TRUE(is_final(text.substr(16), std::string(StatusLine::Figures(files, files, lines))));

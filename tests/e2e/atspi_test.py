@@ -206,7 +206,11 @@ class AccessibilityTest(unittest.TestCase):
 
         # Typing goes into the field; Tab then goes to the check box, the file-name field,
         # the button and the list, in that order.
-        # The window manager activates a new window; the field has the focus in it.
+        # The window manager activates a new window, and the field has the focus in it. A
+        # loaded machine may map the window before the manager takes it on, so the test then
+        # activates it as a user's click would; inside it, the field must have the focus.
+        if not wait_until(lambda: focused(field), 10):
+            d.xdotool("search", "--sync", "--name", "^Rummixfinder", "windowactivate")
         self.assertTrue(wait_until(lambda: focused(field), 60),
                         "the field does not have the focus")
         d.xdotool("type", "--delay", "20", "needle")

@@ -260,12 +260,15 @@ TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
 }
 
 // Temporary files of running searches: the "Rummixfinder<thread id>" files below the temp
-// folder.
+// folder. Other files there (a sanitizer runtime's) are not the search's.
 std::vector<std::string> temporary_files(const TempTree& tree)
 {
 	std::vector<std::string> names;
-	for (const std::string& path : files_below(tree.TempDir()))
-		names.push_back(path.substr(path.rfind('/') + 1));
+	for (const std::string& path : files_below(tree.TempDir())) {
+		std::string name = path.substr(path.rfind('/') + 1);
+		if (name.rfind("Rummixfinder", 0) == 0)
+			names.push_back(name);
+	}
 	std::sort(names.begin(), names.end());
 	return names;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,16 @@ BRect frame_from_bytes(const uint8* bytes)
 	             read_lefloat(bytes + 12));
 }
 
+// The pause before the next try for the lock: kLockPoll give or take half. A fixed pause can
+// fall into step with a holder that takes the lock at a steady rhythm and then find it held at
+// every try until the wait runs out.
+bigtime_t lock_poll_pause()
+{
+	thread_local std::minstd_rand jitter(std::random_device{}());
+	std::uniform_int_distribution<bigtime_t> pause(kLockPoll / 2, kLockPoll * 3 / 2);
+	return pause(jitter);
+}
+
 // Takes the settings file's lock, waiting up to kLockWait while it is held elsewhere.
 status_t lock_settings(BFile* file)
 {
@@ -86,7 +97,7 @@ status_t lock_settings(BFile* file)
 		status_t status = file->Lock();
 		if (status != B_BUSY || system_time() >= deadline)
 			return status;
-		(void)snooze(kLockPoll);
+		(void)snooze(lock_poll_pause());
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "tests/model/ModelFixture.h"
 
+#include <random>
 #include <set>
 #include <thread>
 
@@ -58,6 +59,24 @@ protected:
 		}
 		EXPECT_EQ(size_t(count), texts.size());
 		return texts;
+	}
+
+	// True once another holder has been seen holding the settings file's lock.
+	bool SeenHeld() const
+	{
+		int fd = open(fSettings.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			return false;
+		bool held = false;
+		for (int i = 0; i < 30000 && !held; i++) {
+			held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+			if (!held) {
+				flock(fd, LOCK_UN);
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+		}
+		close(fd);
+		return held;
 	}
 
 	Texts LoadedHistory()
@@ -218,6 +237,24 @@ TEST_P(ModelHistoryTest, AddsEveryTextBesideAConcurrentLockHolder)
 		}
 		holder.reset();
 		EXPECT_EQ(StoredHistory(), expected);
+	}
+}
+
+TEST_P(ModelHistoryTest, EveryLoadGetsTheLockFromAHolderWithASteadyRhythm)
+{
+	// The holder takes the lock for 3 ms out of every 4: a reader that tried again at a fixed
+	// pause could fall into step with it and miss every free moment until its wait ran out.
+	StoreHistory({"kept"});
+	LockingProcess holder(fSettings);
+	ASSERT_TRUE(holder.Running());
+	ASSERT_TRUE(SeenHeld());
+	// Each load starts at a moment of its own in the holder's rhythm, as a window's would.
+	std::minstd_rand moments(20270102);
+	std::uniform_int_distribution<int> pause(0, 4000);
+	for (int load = 0; load < 200; load++) {
+		SCOPED_TRACE(load);
+		ASSERT_EQ(LoadedHistory(), Texts{"kept"});
+		std::this_thread::sleep_for(std::chrono::microseconds(pause(moments)));
 	}
 }
 

@@ -58,6 +58,13 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	}
 	if (fButtonCount > 0)
 		fButtons[fButtonCount - 1]->MakeDefault(true);
+	// With a single button there is no choice to make, so Escape dismisses the alert as that
+	// button would; with several, Escape could stand for any of them and does nothing.
+	if (fButtonCount == 1) {
+		auto* escape = new BMessage(kButtonPressed);
+		(void)escape->AddInt32("which", 0);
+		AddShortcut(B_ESCAPE, 0, escape);
+	}
 	LayoutAlert();
 }
 

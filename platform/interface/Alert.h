@@ -3,7 +3,8 @@
 // BAlert: a window of its own showing a text (a stylable BTextView) and one to three buttons.
 // Go shows it and returns at once; when the user presses a button the alert sends the invoker's
 // message (if any) with "which" (int32, the button's index) and quits itself. The last button
-// is the default button. Built by any thread; afterwards touched only with its lock held.
+// is the default button; Escape presses the button of an alert that has only one. Built by any
+// thread; afterwards touched only with its lock held.
 
 #include <memory>
 

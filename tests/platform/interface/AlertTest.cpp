@@ -91,6 +91,44 @@ TEST(AlertTest, ThePressedButtonReachesTheInvokersTarget)
 	}
 }
 
+TEST(AlertTest, EscapePressesTheOnlyButtonAndNothingWhenThereAreSeveral)
+{
+	PrivateHome home;
+	struct Case {
+		const char* button1;
+		bool dismissed;
+	};
+	const Case cases[] = {{nullptr, true}, {"Okay", false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.dismissed);
+		auto record = std::make_shared<Record>();
+		auto* window = new RecordingWindow(record);
+		ShownWindow shown(window, record);
+		auto* alert = new BAlert("", "Could not open the file.", "Close", c.button1);
+		{
+			WindowLock lock(alert);
+			EXPECT_EQ(alert->HasShortcut(B_ESCAPE, 0), c.dismissed);
+		}
+		ASSERT_EQ(alert->Go(new BInvoker(new BMessage(kAnswer), window)), B_OK);
+		BMessage escape(B_DISPLAY_SHORTCUT);
+		escape.AddInt32("key", B_ESCAPE);
+		escape.AddInt32("modifiers", 0);
+		ASSERT_EQ(BMessenger(alert).SendMessage(&escape), B_OK);
+		if (!c.dismissed) {
+			// The alert took the key and is still there, waiting for a button.
+			ASSERT_EQ(BMessenger(alert).SendMessage(B_DISPLAY_ENTER), B_OK);
+		}
+		ASSERT_TRUE(record->WaitFor(kAnswer));
+		EXPECT_TRUE(wait_until_gone(alert));
+		std::lock_guard<std::mutex> guard(record->lock);
+		ASSERT_EQ(record->messages.size(), 1u);
+		int32 which = -1;
+		EXPECT_EQ(record->messages.front().FindInt32("which", &which), B_OK);
+		// Escape chose the only button; with two, only Enter's default button answered.
+		EXPECT_EQ(which, c.dismissed ? 0 : 1);
+	}
+}
+
 TEST(AlertTest, GoAndWaitReturnsThePressedButton)
 {
 	PrivateHome home;

@@ -114,6 +114,7 @@ alert="$(wait_for_new_active "$window")" || { echo "the alert did not appear" >&
 sleep 0.5 # let it paint
 import -frame -window "$alert" "$out/alert.png"
 import -window root "$out/screen-with-alert.png"
-xdotool key Return
-wait_gone "$alert" || { echo "the alert did not close" >&2; exit 1; }
+# Its only button is pressed by Escape as well as by Return.
+xdotool key Escape
+wait_gone "$alert" || { echo "Escape did not close the alert" >&2; exit 1; }
 echo "saved $out/about.png $out/alert.png $out/screen-with-alert.png"

@@ -125,7 +125,7 @@ TEST(GrepperTempFolderTest, NoWalkEntersTheFolderOfTheTemporaryFiles)
 	Grepper held("needle", &heldModel);
 	held.Start();
 	ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
-	ASSERT_TRUE(wait_until([&] { return !files_below(tree.TempDir()).empty(); }));
+	ASSERT_TRUE(wait_until([&] { return !search_temporary_files(tree.TempDir()).empty(); }));
 	const std::string holder = temporary_holder();
 	ASSERT_FALSE(holder.empty());
 	tree.MakeLink("files/link-to-temp", holder);

@@ -259,25 +259,11 @@ TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
 	looper->Stop();
 }
 
-// Temporary files of running searches: the "Rummixfinder<thread id>" files below the temp
-// folder. Other files there (a sanitizer runtime's) are not the search's.
-std::vector<std::string> temporary_files(const TempTree& tree)
-{
-	std::vector<std::string> names;
-	for (const std::string& path : files_below(tree.TempDir())) {
-		std::string name = path.substr(path.rfind('/') + 1);
-		if (name.rfind("Rummixfinder", 0) == 0)
-			names.push_back(name);
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
 // Waits until the folder below the runtime folder holds `count` temporary files.
 bool wait_for_temporary_files(const TempTree& tree, size_t count)
 {
 	for (int i = 0; i < kSearchTimeoutSeconds * 100; i++) {
-		if (temporary_files(tree).size() >= count)
+		if (search_temporary_files(tree.TempDir()).size() >= count)
 			return true;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
@@ -362,7 +348,7 @@ TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 		                                     "Rummixfinder" + std::to_string(second.Thread())};
 		std::sort(expected.begin(), expected.end());
 		EXPECT_NE(first.Thread(), second.Thread());
-		EXPECT_EQ(temporary_files(tree), expected);
+		EXPECT_EQ(search_temporary_files(tree.TempDir()), expected);
 
 		feed_fifo(fifos[0], "needle one\n");
 		feed_fifo(fifos[1], "needle two\n");

@@ -275,14 +275,12 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 		grepper.Start();
 		// Three greps wait on their pipes, each with a temporary file of its own; the fourth
 		// file is not started until the first has been reported.
-		ASSERT_TRUE(wait_until([&] { return files_below(tree.TempDir()).size() == 3; }));
+		ASSERT_TRUE(wait_until([&] { return search_temporary_files(tree.TempDir()).size() == 3; }));
 		const std::string name = "Rummixfinder" + std::to_string(grepper.Thread());
-		std::vector<std::string> files = files_below(tree.TempDir());
-		for (const std::string& file : files)
-			EXPECT_EQ(file.substr(file.rfind('/') + 1), name);
+		EXPECT_EQ(search_temporary_files(tree.TempDir()), std::vector<std::string>(3, name));
 		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, targets[0]));
 		EXPECT_EQ(searched_files(looper->Messages()), std::vector<std::string>{targets[0]});
-		EXPECT_EQ(files_below(tree.TempDir()).size(), 3u);
+		EXPECT_EQ(search_temporary_files(tree.TempDir()).size(), 3u);
 
 		grepper.Cancel();
 		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
@@ -310,7 +308,7 @@ TEST(GrepperWidthTest, NoMoreGrepsThanFilesAreStarted)
 	{
 		Grepper grepper("needle", &model);
 		grepper.Start();
-		ASSERT_TRUE(wait_until([&] { return files_below(tree.TempDir()).size() == 1; }));
+		ASSERT_TRUE(wait_until([&] { return search_temporary_files(tree.TempDir()).size() == 1; }));
 		// One run folder in the holding folder, and one slot folder in it.
 		std::string holder = temporary_holder();
 		std::vector<std::string> runs = entries_in(holder);

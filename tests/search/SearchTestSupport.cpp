@@ -106,6 +106,18 @@ std::vector<std::string> files_below(const std::string& folder)
 	return found;
 }
 
+std::vector<std::string> search_temporary_files(const std::string& folder)
+{
+	std::vector<std::string> names;
+	for (const std::string& path : files_below(folder)) {
+		std::string name = path.substr(path.rfind('/') + 1);
+		if (name.rfind("Rummixfinder", 0) == 0)
+			names.push_back(name);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
 std::vector<std::string> entries_in(const std::string& folder)
 {
 	std::vector<std::string> names;

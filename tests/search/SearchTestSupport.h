@@ -42,6 +42,9 @@ private:
 
 // Files left anywhere below a folder (for temporary files that must be gone).
 std::vector<std::string> files_below(const std::string& folder);
+// The names of the searches' temporary files ("Rummixfinder<thread id>") anywhere below a
+// folder, sorted. Other files there (a sanitizer runtime's) are not the searches'.
+std::vector<std::string> search_temporary_files(const std::string& folder);
 // The names in a folder, files and folders alike.
 std::vector<std::string> entries_in(const std::string& folder);
 // The folders of searches ("rummixfinder-XXXXXX") left in a temp folder. Other entries (a

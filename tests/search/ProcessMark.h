@@ -21,7 +21,9 @@ public:
 	// The mark as an environment entry "NAME=value", for a process started with an
 	// environment of its own.
 	const std::string& Entry() const { return fEntry; }
-	// The living processes, other than this one, that carry the mark (zombies carry none).
+	// The living processes, other than this one, that carry the mark (zombies carry none). A
+	// process in the middle of an exec may be missing for a moment: its environment is unreadable
+	// then.
 	std::vector<int> Processes() const;
 	// Waits until no marked process but those in `keep` is alive; false on timeout.
 	bool WaitUntilNoneLeft(const std::vector<int>& keep = {}, int timeoutSeconds = 60) const;

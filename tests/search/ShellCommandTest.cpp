@@ -118,8 +118,14 @@ TEST(ShellCommandTest, KillEndsTheWholeGroupAndNothingElse)
 			std::string command = "exec sleep 602";
 			ASSERT_EQ(bystander.Start(command.c_str(), false), B_OK);
 		}
-		ASSERT_TRUE(wait_until([&] { return mark.Processes().size() == 1; }));
-		bystanderPid = mark.Processes()[0];
+		// The pid comes from the look that found it: a process in the middle of an exec can be
+		// missing from the next one for a moment.
+		std::vector<int> seen;
+		ASSERT_TRUE(wait_until([&] {
+			seen = mark.Processes();
+			return seen.size() == 1;
+		}));
+		bystanderPid = seen[0];
 
 		ShellCommand first;
 		ShellCommand second;

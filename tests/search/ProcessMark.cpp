@@ -1,12 +1,18 @@
 #include "tests/search/ProcessMark.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +31,73 @@ ProcessMark::~ProcessMark()
 	unsetenv("RUMMIXFINDER_TEST_MARK");
 }
 
+namespace {
+
+// The environment of a process as its /proc file holds it. Empty while it cannot be read for
+// the moment (ESRCH: the process is between two programs); nothing when it cannot be read at
+// all (gone, or another user's).
+std::optional<std::string> environment_of(const std::string& pid)
+{
+	int fd = open(("/proc/" + pid + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return errno == ESRCH ? std::optional<std::string>("") : std::nullopt;
+	std::string environment;
+	char buffer[4096];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+		environment.append(buffer, size_t(got));
+	const int error = got < 0 ? errno : 0;
+	close(fd);
+	if (error == ESRCH)
+		return std::string();
+	if (error != 0)
+		return std::nullopt;
+	return environment;
+}
+
+// A process whose environment can be empty for a reason other than an exec in progress: a
+// kernel thread has none, a zombie no longer has one.
+bool has_no_environment_to_wait_for(const std::string& pid)
+{
+	std::ifstream in("/proc/" + pid + "/stat");
+	std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	size_t end = stat.rfind(") ");
+	if (end == std::string::npos)
+		return true;
+	char state = '\0';
+	long parent = 0;
+	if (sscanf(stat.c_str() + end + 2, "%c %ld", &state, &parent) != 2)
+		return true;
+	return state == 'Z' || state == 'X' || pid == "2" || parent == 2;
+}
+
+// The environment of a process, looked at again for a moment while it reads empty: during an
+// exec the old one is gone before the new one is in place.
+std::string settled_environment_of(const std::string& pid)
+{
+	std::optional<std::string> environment = environment_of(pid);
+	for (int i = 0;
+	     i < 50 && environment && environment->empty() && !has_no_environment_to_wait_for(pid);
+	     i++) {
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+		environment = environment_of(pid);
+	}
+	return environment.value_or(std::string());
+}
+
+bool holds_entry(const std::string& environment, const std::string& entry)
+{
+	std::istringstream in(environment);
+	std::string variable;
+	while (std::getline(in, variable, '\0')) {
+		if (variable == entry)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 std::vector<int> ProcessMark::Processes() const
 {
 	std::vector<int> found;
@@ -38,14 +111,8 @@ std::vector<int> ProcessMark::Processes() const
 		long pid = strtol(entry->d_name, &end, 10);
 		if (*end != '\0' || pid <= 0 || pid == getpid())
 			continue;
-		std::ifstream in("/proc/" + std::string(entry->d_name) + "/environ", std::ios::binary);
-		std::string variable;
-		while (std::getline(in, variable, '\0')) {
-			if (variable == fEntry) {
-				found.push_back(int(pid));
-				break;
-			}
-		}
+		if (holds_entry(settled_environment_of(entry->d_name), fEntry))
+			found.push_back(int(pid));
 	}
 	closedir(proc);
 	return found;

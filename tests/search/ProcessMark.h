@@ -22,8 +22,8 @@ public:
 	// environment of its own.
 	const std::string& Entry() const { return fEntry; }
 	// The living processes, other than this one, that carry the mark (zombies carry none). A
-	// process in the middle of an exec may be missing for a moment: its environment is unreadable
-	// then.
+	// process in the middle of an exec, whose environment reads empty for a moment, is looked at
+	// again until it has one.
 	std::vector<int> Processes() const;
 	// Waits until no marked process but those in `keep` is alive; false on timeout.
 	bool WaitUntilNoneLeft(const std::vector<int>& keep = {}, int timeoutSeconds = 60) const;

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -33,40 +31,39 @@ ProcessMark::~ProcessMark()
 
 namespace {
 
-// The environment of a process as its /proc file holds it. Empty while it cannot be read for
-// the moment (ESRCH: the process is between two programs); nothing when it cannot be read at
-// all (gone, or another user's).
-std::optional<std::string> environment_of(const std::string& pid)
+// One of a process's /proc files. Empty while it cannot be read for the moment (ESRCH: the
+// process is between two programs or on its way out); nothing when it cannot be read at all
+// (gone, or another user's).
+std::optional<std::string> read_proc_file(const std::string& pid, const char* name)
 {
-	int fd = open(("/proc/" + pid + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(("/proc/" + pid + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return errno == ESRCH ? std::optional<std::string>("") : std::nullopt;
-	std::string environment;
+	std::string contents;
 	char buffer[4096];
 	ssize_t got;
 	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-		environment.append(buffer, size_t(got));
+		contents.append(buffer, size_t(got));
 	const int error = got < 0 ? errno : 0;
 	close(fd);
 	if (error == ESRCH)
 		return std::string();
 	if (error != 0)
 		return std::nullopt;
-	return environment;
+	return contents;
 }
 
 // A process whose environment can be empty for a reason other than an exec in progress: a
-// kernel thread has none, a zombie no longer has one.
+// kernel thread has none, a zombie or an exiting process no longer has one.
 bool has_no_environment_to_wait_for(const std::string& pid)
 {
-	std::ifstream in("/proc/" + pid + "/stat");
-	std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	size_t end = stat.rfind(") ");
+	std::optional<std::string> stat = read_proc_file(pid, "stat");
+	size_t end = stat ? stat->rfind(") ") : std::string::npos;
 	if (end == std::string::npos)
 		return true;
 	char state = '\0';
 	long parent = 0;
-	if (sscanf(stat.c_str() + end + 2, "%c %ld", &state, &parent) != 2)
+	if (sscanf(stat->c_str() + end + 2, "%c %ld", &state, &parent) != 2)
 		return true;
 	return state == 'Z' || state == 'X' || pid == "2" || parent == 2;
 }
@@ -75,12 +72,12 @@ bool has_no_environment_to_wait_for(const std::string& pid)
 // exec the old one is gone before the new one is in place.
 std::string settled_environment_of(const std::string& pid)
 {
-	std::optional<std::string> environment = environment_of(pid);
+	std::optional<std::string> environment = read_proc_file(pid, "environ");
 	for (int i = 0;
 	     i < 50 && environment && environment->empty() && !has_no_environment_to_wait_for(pid);
 	     i++) {
 		std::this_thread::sleep_for(std::chrono::microseconds(200));
-		environment = environment_of(pid);
+		environment = read_proc_file(pid, "environ");
 	}
 	return environment.value_or(std::string());
 }

@@ -6,14 +6,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <strings.h>
 #include <unistd.h>
 
 #include "platform/app/IpcFolder.h"
 #include "platform/app/Roster.h"
+#include "platform/kernel/ProcFile.h"
 #include "platform/storage/StorageDefs.h"
 
 namespace {
@@ -100,8 +99,10 @@ uint64 RosterRegistry::ProcessStartTime(pid_t pid)
 {
 	if (pid <= 0)
 		return 0;
-	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string text;
+	// A process on its way out cannot be read: it is no longer the one that registered.
+	if (read_proc_file(pid, "stat", &text) != B_OK)
+		return 0;
 	// The command name may hold blanks and parentheses: fields count from the last ')'.
 	size_t close = text.rfind(')');
 	if (close == std::string::npos)

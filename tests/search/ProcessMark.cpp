@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+
+#include "platform/kernel/ProcFile.h"
+#include "platform/support/Errors.h"
 
 ProcessMark::ProcessMark()
 {
@@ -31,39 +33,33 @@ ProcessMark::~ProcessMark()
 
 namespace {
 
-// One of a process's /proc files. Empty while it cannot be read for the moment (ESRCH: the
-// process is between two programs or on its way out); nothing when it cannot be read at all
-// (gone, or another user's).
-std::optional<std::string> read_proc_file(const std::string& pid, const char* name)
+// The environment of a process; empty while it cannot be read for the moment (the process is
+// between two programs or on its way out), nothing when it cannot be read at all (gone, or
+// another user's).
+std::optional<std::string> environment_of(const std::string& pid)
 {
-	int fd = open(("/proc/" + pid + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return errno == ESRCH ? std::optional<std::string>("") : std::nullopt;
-	std::string contents;
-	char buffer[4096];
-	ssize_t got;
-	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-		contents.append(buffer, size_t(got));
-	const int error = got < 0 ? errno : 0;
-	close(fd);
-	if (error == ESRCH)
+	std::string environment;
+	status_t status = read_proc_file(pid_t(std::stol(pid)), "environ", &environment);
+	if (status == B_FROM_POSIX_ERROR(ESRCH))
 		return std::string();
-	if (error != 0)
+	if (status != B_OK)
 		return std::nullopt;
-	return contents;
+	return environment;
 }
 
 // A process whose environment can be empty for a reason other than an exec in progress: a
 // kernel thread has none, a zombie or an exiting process no longer has one.
 bool has_no_environment_to_wait_for(const std::string& pid)
 {
-	std::optional<std::string> stat = read_proc_file(pid, "stat");
-	size_t end = stat ? stat->rfind(") ") : std::string::npos;
+	std::string stat;
+	if (read_proc_file(pid_t(std::stol(pid)), "stat", &stat) != B_OK)
+		return true;
+	size_t end = stat.rfind(") ");
 	if (end == std::string::npos)
 		return true;
 	char state = '\0';
 	long parent = 0;
-	if (sscanf(stat->c_str() + end + 2, "%c %ld", &state, &parent) != 2)
+	if (sscanf(stat.c_str() + end + 2, "%c %ld", &state, &parent) != 2)
 		return true;
 	return state == 'Z' || state == 'X' || pid == "2" || parent == 2;
 }
@@ -72,12 +68,12 @@ bool has_no_environment_to_wait_for(const std::string& pid)
 // exec the old one is gone before the new one is in place.
 std::string settled_environment_of(const std::string& pid)
 {
-	std::optional<std::string> environment = read_proc_file(pid, "environ");
+	std::optional<std::string> environment = environment_of(pid);
 	for (int i = 0;
 	     i < 50 && environment && environment->empty() && !has_no_environment_to_wait_for(pid);
 	     i++) {
 		std::this_thread::sleep_for(std::chrono::microseconds(200));
-		environment = read_proc_file(pid, "environ");
+		environment = environment_of(pid);
 	}
 	return environment.value_or(std::string());
 }

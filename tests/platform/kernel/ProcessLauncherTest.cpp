@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/kernel/ProcFile.h"
 #include "platform/kernel/ProcessLauncher.h"
 
 namespace {
@@ -32,8 +32,9 @@ struct ProcessStat {
 
 bool read_stat(pid_t pid, ProcessStat* stat)
 {
-	std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	std::string text;
+	if (read_proc_file(pid, "stat", &text) != B_OK)
+		return false;
 	const size_t end = text.rfind(')');
 	if (end == std::string::npos)
 		return false;
@@ -44,7 +45,10 @@ bool read_stat(pid_t pid, ProcessStat* stat)
 // A hexadecimal signal set of /proc/<pid>/status ("SigBlk", "SigIgn").
 unsigned long long signal_set(pid_t pid, const std::string& name)
 {
-	std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+	std::string text;
+	if (read_proc_file(pid, "status", &text) != B_OK)
+		return ~0ull;
+	std::istringstream file(text);
 	std::string line;
 	while (std::getline(file, line)) {
 		if (line.rfind(name + ":", 0) == 0)

@@ -81,7 +81,7 @@ protected:
 	pid_t StartRunning(const std::string& cwd = "")
 	{
 		pid_t pid = Start(SINGLE_APP, {}, cwd);
-		EXPECT_TRUE(WaitForLog(std::to_string(pid) + " ready"));
+		EXPECT_TRUE(WaitForEvent(pid, "ready"));
 		return pid;
 	}
 
@@ -153,7 +153,7 @@ TEST_F(RosterTest, FurtherLaunchHandsItsArgumentsToTheRunningInstance)
 	mkdir((fRoot + "/work/b/sub").c_str(), 0700);
 	WriteFile(fRoot + "/work/b/sub/file.txt", "x");
 	pid_t first = Start(SINGLE_APP, {}, fRoot + "/work/a", {}, fRoot + "/first-output");
-	ASSERT_TRUE(WaitForLog(std::to_string(first) + " ready"));
+	ASSERT_TRUE(WaitForEvent(first, "ready"));
 
 	pid_t second = Start(SINGLE_APP, {"sub/file.txt", "/abs/path"}, fRoot + "/work/b", {},
 	                     fRoot + "/second-output");
@@ -166,14 +166,14 @@ TEST_F(RosterTest, FurtherLaunchHandsItsArgumentsToTheRunningInstance)
 	                       SINGLE_APP + ": got /abs/path\n");
 	std::ifstream firstOutput(fRoot + "/first-output");
 	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(firstOutput)), {}), "");
-	ASSERT_TRUE(WaitForLog(std::to_string(first) + " argv"));
-	EXPECT_EQ(LogLinesWith(std::to_string(first) + " argv"),
+	ASSERT_TRUE(WaitForEvent(first, "argv"));
+	EXPECT_EQ(EventLines(first, "argv"),
 	          std::vector<std::string>{std::to_string(first) + " argv " + fRoot +
 	                                   "/work/b/sub/file.txt /abs/path"});
 
 	pid_t third = Start(SINGLE_APP, {}, fRoot + "/work/b");
 	EXPECT_EQ(WaitExit(third), 0);
-	EXPECT_TRUE(WaitForLog(std::to_string(first) + " silent"));
+	EXPECT_TRUE(WaitForEvent(first, "silent"));
 
 	EXPECT_TRUE(events_of(Log(), second).empty());
 	EXPECT_TRUE(events_of(Log(), third).empty());
@@ -236,11 +236,11 @@ TEST_F(RosterTest, StaleSocketAndRecordsOfACrashedInstanceAreReplaced)
 	BMessage note(kNote);
 	note.AddString("text", "through the replaced socket");
 	EXPECT_EQ(RosterTarget::DeliverTo(appSocket, note, kDeliveryPatience), B_OK);
-	EXPECT_TRUE(WaitForLog(std::to_string(running) + " note through the replaced socket"));
+	EXPECT_TRUE(WaitForEvent(running, "note through the replaced socket"));
 
 	pid_t again = Start(SINGLE_APP);
 	EXPECT_EQ(WaitExit(again), 0);
-	EXPECT_TRUE(WaitForLog(std::to_string(running) + " silent"));
+	EXPECT_TRUE(WaitForEvent(running, "silent"));
 }
 
 TEST_F(RosterTest, InstanceThatEndedIsReplacedByTheNextLaunch)
@@ -265,7 +265,7 @@ TEST_F(RosterTest, LaunchBySignatureStartsOnceThenDeliversToTheRunningApp)
 	team_id team = -1;
 	ASSERT_EQ(be_roster->Launch(kSingle, &first, &team), B_OK);
 	ASSERT_GT(team, 0);
-	ASSERT_TRUE(WaitForLog(std::to_string(team) + " ready"));
+	ASSERT_TRUE(WaitForEvent(team, "ready"));
 	EXPECT_EQ(events_of(Log(), team), (std::vector<std::string>{"note launching first", "ready"}));
 	ASSERT_TRUE(WaitUntil([&] { return be_roster->IsRunning(kSingle); }));
 
@@ -274,7 +274,7 @@ TEST_F(RosterTest, LaunchBySignatureStartsOnceThenDeliversToTheRunningApp)
 	team_id again = -1;
 	EXPECT_EQ(be_roster->Launch(kSingle, &second, &again), B_ALREADY_RUNNING);
 	EXPECT_EQ(again, team);
-	EXPECT_TRUE(WaitForLog(std::to_string(team) + " note second"));
+	EXPECT_TRUE(WaitForEvent(team, "note second"));
 	EXPECT_EQ(count_running(kSingle), 1);
 
 	app_info info;
@@ -420,7 +420,7 @@ TEST_F(RosterTest, MessengerBySignatureCarriesRepliesAndTimesOut)
 	BMessage note(kNote);
 	note.AddString("text", "no reply wanted");
 	EXPECT_EQ(messenger.SendMessage(&note), B_OK);
-	EXPECT_TRUE(WaitForLog(std::to_string(running) + " note no reply wanted"));
+	EXPECT_TRUE(WaitForEvent(running, "note no reply wanted"));
 
 	BMessenger nobody("application/x-vnd.test-not-running");
 	EXPECT_FALSE(nobody.IsValid());
@@ -477,8 +477,8 @@ TEST_F(RosterTest, MultipleLaunchApplicationsRunSideBySide)
 {
 	pid_t first = Start(MULTI_APP);
 	pid_t second = Start(MULTI_APP);
-	ASSERT_TRUE(WaitForLog(std::to_string(first) + " ready"));
-	ASSERT_TRUE(WaitForLog(std::to_string(second) + " ready"));
+	ASSERT_TRUE(WaitForEvent(first, "ready"));
+	ASSERT_TRUE(WaitForEvent(second, "ready"));
 	EXPECT_EQ(count_running(kMulti), 2);
 	for (pid_t pid : {first, second}) {
 		BMessenger messenger(nullptr, pid);

@@ -122,6 +122,22 @@ std::vector<std::string> RosterFixture::LogLinesWith(const std::string& text) co
 	return lines;
 }
 
+std::vector<std::string> RosterFixture::EventLines(pid_t pid, const std::string& event) const
+{
+	std::vector<std::string> lines;
+	const std::string prefix = std::to_string(pid) + " " + event;
+	for (const std::string& line : Log()) {
+		if (line.rfind(prefix, 0) == 0)
+			lines.push_back(line);
+	}
+	return lines;
+}
+
+bool RosterFixture::WaitForEvent(pid_t pid, const std::string& event, bigtime_t timeout) const
+{
+	return WaitUntil([&] { return !EventLines(pid, event).empty(); }, timeout);
+}
+
 bool RosterFixture::WaitForLog(const std::string& text, bigtime_t timeout) const
 {
 	return WaitUntil([&] { return !LogLinesWith(text).empty(); }, timeout);

@@ -31,6 +31,11 @@ protected:
 	static bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 30000000);
 	// Lines that contain text.
 	std::vector<std::string> LogLinesWith(const std::string& text) const;
+	// Lines of pid's events that begin with event. A line is "<pid> <event>", and a pid is
+	// matched whole: after the pids wrap, 1234 is also the end of an earlier 31234.
+	std::vector<std::string> EventLines(pid_t pid, const std::string& event) const;
+	// Waits until pid has logged event; false on timeout.
+	bool WaitForEvent(pid_t pid, const std::string& event, bigtime_t timeout = 30000000) const;
 	void WriteFile(const std::string& path, const std::string& content) const;
 
 	std::string LogPath() const { return fRoot + "/log"; }

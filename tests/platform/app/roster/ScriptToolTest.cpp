@@ -39,7 +39,7 @@ class ScriptToolTest : public RosterFixture {};
 TEST_F(ScriptToolTest, RequestsAndTheirReplies)
 {
 	pid_t running = Start(SINGLE_APP);
-	ASSERT_TRUE(WaitForLog(std::to_string(running) + " ready"));
+	ASSERT_TRUE(WaitForEvent(running, "ready"));
 	BMessenger app(kSignature);
 	for (const char* title : {"First", "Second"}) {
 		BMessage add(four_char_code("WIN+"));
@@ -85,7 +85,7 @@ TEST_F(ScriptToolTest, RequestsAndTheirReplies)
 		else
 			EXPECT_EQ(outcome.out.rfind(row.output, 0), 0u) << outcome.out;
 	}
-	EXPECT_TRUE(WaitForLog(std::to_string(running) + " window-got 1000 Renamed"));
+	EXPECT_TRUE(WaitForEvent(running, "window-got 1000 Renamed"));
 	EXPECT_NE(run_tool(std::string(kSignature) + " get Title of Window 5")
 	              .out.find("Window index out of range"),
 	          std::string::npos);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sstream>
 #include <strings.h>
 #include <unistd.h>
 
@@ -99,22 +98,12 @@ uint64 RosterRegistry::ProcessStartTime(pid_t pid)
 {
 	if (pid <= 0)
 		return 0;
-	std::string text;
+	constexpr size_t kStartTime = 19; // the file's 22nd field
+	std::vector<std::string> fields;
 	// A process on its way out cannot be read: it is no longer the one that registered.
-	if (read_proc_file(pid, "stat", &text) != B_OK)
+	if (read_proc_stat(pid, &fields) != B_OK || fields.size() <= kStartTime)
 		return 0;
-	// The command name may hold blanks and parentheses: fields count from the last ')'.
-	size_t close = text.rfind(')');
-	if (close == std::string::npos)
-		return 0;
-	std::istringstream fields(text.substr(close + 1));
-	std::string field;
-	// After ')' come state (field 3) ... starttime is field 22.
-	for (int index = 3; index <= 22; index++) {
-		if (!(fields >> field))
-			return 0;
-	}
-	return strtoull(field.c_str(), nullptr, 10);
+	return strtoull(fields[kStartTime].c_str(), nullptr, 10);
 }
 
 bool RosterRegistry::SameSignature(const char* a, const char* b)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sstream>
 #include <unistd.h>
 
 #include "platform/support/Errors.h"
@@ -24,5 +25,21 @@ status_t read_proc_file(pid_t pid, const char* name, std::string* contents)
 		contents->clear();
 		return B_FROM_POSIX_ERROR(error);
 	}
+	return B_OK;
+}
+
+status_t read_proc_stat(pid_t pid, std::vector<std::string>* fields)
+{
+	fields->clear();
+	std::string text;
+	status_t status = read_proc_file(pid, "stat", &text);
+	if (status != B_OK)
+		return status;
+	size_t close = text.rfind(')');
+	if (close == std::string::npos)
+		return B_BAD_DATA;
+	std::istringstream in(text.substr(close + 1));
+	for (std::string field; in >> field;)
+		fields->push_back(field);
 	return B_OK;
 }

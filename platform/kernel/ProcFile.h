@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/support/SupportDefs.h"
 
@@ -12,3 +13,9 @@
 // B_FROM_POSIX_ERROR(ESRCH); one that is gone, B_ENTRY_NOT_FOUND; another user's,
 // B_PERMISSION_DENIED. `contents` is empty unless B_OK.
 status_t read_proc_file(pid_t pid, const char* name, std::string* contents);
+
+// The fields of /proc/<pid>/stat that follow the command name, which may itself hold blanks
+// and parentheses: fields[0] is the state (the file's third field), fields[1] the parent,
+// fields[19] the start time. Fails as read_proc_file does, and with B_BAD_DATA on a file
+// without a command name.
+status_t read_proc_stat(pid_t pid, std::vector<std::string>* fields);

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -36,10 +35,10 @@ namespace {
 // The environment of a process; empty while it cannot be read for the moment (the process is
 // between two programs or on its way out), nothing when it cannot be read at all (gone, or
 // another user's).
-std::optional<std::string> environment_of(const std::string& pid)
+std::optional<std::string> environment_of(pid_t pid)
 {
 	std::string environment;
-	status_t status = read_proc_file(pid_t(std::stol(pid)), "environ", &environment);
+	status_t status = read_proc_file(pid, "environ", &environment);
 	if (status == B_FROM_POSIX_ERROR(ESRCH))
 		return std::string();
 	if (status != B_OK)
@@ -49,24 +48,20 @@ std::optional<std::string> environment_of(const std::string& pid)
 
 // A process whose environment can be empty for a reason other than an exec in progress: a
 // kernel thread has none, a zombie or an exiting process no longer has one.
-bool has_no_environment_to_wait_for(const std::string& pid)
+bool has_no_environment_to_wait_for(pid_t pid)
 {
-	std::string stat;
-	if (read_proc_file(pid_t(std::stol(pid)), "stat", &stat) != B_OK)
+	constexpr pid_t kKernelThreads = 2;
+	std::vector<std::string> fields;
+	if (read_proc_stat(pid, &fields) != B_OK || fields.size() < 2)
 		return true;
-	size_t end = stat.rfind(") ");
-	if (end == std::string::npos)
-		return true;
-	char state = '\0';
-	long parent = 0;
-	if (sscanf(stat.c_str() + end + 2, "%c %ld", &state, &parent) != 2)
-		return true;
-	return state == 'Z' || state == 'X' || pid == "2" || parent == 2;
+	const std::string& state = fields[0];
+	return state == "Z" || state == "X" || pid == kKernelThreads ||
+	       std::stol(fields[1]) == kKernelThreads;
 }
 
 // The environment of a process, looked at again for a moment while it reads empty: during an
 // exec the old one is gone before the new one is in place.
-std::string settled_environment_of(const std::string& pid)
+std::string settled_environment_of(pid_t pid)
 {
 	std::optional<std::string> environment = environment_of(pid);
 	for (int i = 0;
@@ -104,7 +99,7 @@ std::vector<int> ProcessMark::Processes() const
 		long pid = strtol(entry->d_name, &end, 10);
 		if (*end != '\0' || pid <= 0 || pid == getpid())
 			continue;
-		if (holds_entry(settled_environment_of(entry->d_name), fEntry))
+		if (holds_entry(settled_environment_of(pid_t(pid)), fEntry))
 			found.push_back(int(pid));
 	}
 	closedir(proc);

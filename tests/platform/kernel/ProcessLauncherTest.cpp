@@ -32,14 +32,14 @@ struct ProcessStat {
 
 bool read_stat(pid_t pid, ProcessStat* stat)
 {
-	std::string text;
-	if (read_proc_file(pid, "stat", &text) != B_OK)
+	std::vector<std::string> fields;
+	if (read_proc_stat(pid, &fields) != B_OK || fields.size() < 4)
 		return false;
-	const size_t end = text.rfind(')');
-	if (end == std::string::npos)
-		return false;
-	std::istringstream fields(text.substr(end + 1));
-	return bool(fields >> stat->state >> stat->parent >> stat->group >> stat->session);
+	stat->state = fields[0][0];
+	stat->parent = pid_t(std::stol(fields[1]));
+	stat->group = pid_t(std::stol(fields[2]));
+	stat->session = pid_t(std::stol(fields[3]));
+	return true;
 }
 
 // A hexadecimal signal set of /proc/<pid>/status ("SigBlk", "SigIgn").

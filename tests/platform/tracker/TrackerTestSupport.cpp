@@ -8,6 +8,7 @@
 
 #include "platform/app/Roster.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/ProcFile.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
 
@@ -123,10 +124,8 @@ bool process_ended(pid_t pid)
 {
 	if (kill(pid, 0) != 0 && errno == ESRCH)
 		return true;
-	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-	std::string pidField, name, state;
-	stat >> pidField >> name >> state;
-	return !stat || state == "Z";
+	std::vector<std::string> fields;
+	return read_proc_stat(pid, &fields) != B_OK || fields.empty() || fields[0] == "Z";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "RosterTestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -112,25 +113,26 @@ std::vector<std::string> RosterFixture::Log() const
 	return lines;
 }
 
+std::vector<std::string>
+RosterFixture::LinesWhere(const std::function<bool(const std::string&)>& wanted) const
+{
+	std::vector<std::string> lines = Log();
+	lines.erase(std::remove_if(lines.begin(), lines.end(),
+	                           [&](const std::string& line) { return !wanted(line); }),
+	            lines.end());
+	return lines;
+}
+
 std::vector<std::string> RosterFixture::LogLinesWith(const std::string& text) const
 {
-	std::vector<std::string> lines;
-	for (const std::string& line : Log()) {
-		if (line.find(text) != std::string::npos)
-			lines.push_back(line);
-	}
-	return lines;
+	return LinesWhere(
+	    [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 std::vector<std::string> RosterFixture::EventLines(pid_t pid, const std::string& event) const
 {
-	std::vector<std::string> lines;
 	const std::string prefix = std::to_string(pid) + " " + event;
-	for (const std::string& line : Log()) {
-		if (line.rfind(prefix, 0) == 0)
-			lines.push_back(line);
-	}
-	return lines;
+	return LinesWhere([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
 bool RosterFixture::WaitForEvent(pid_t pid, const std::string& event, bigtime_t timeout) const

@@ -37,6 +37,9 @@ protected:
 	// Waits until pid has logged event; false on timeout.
 	bool WaitForEvent(pid_t pid, const std::string& event, bigtime_t timeout = 30000000) const;
 	void WriteFile(const std::string& path, const std::string& content) const;
+	// Lines of the log for which wanted is true.
+	std::vector<std::string>
+	LinesWhere(const std::function<bool(const std::string&)>& wanted) const;
 
 	std::string LogPath() const { return fRoot + "/log"; }
 

@@ -143,9 +143,9 @@ bool GrepWindow::OpenInPe(const entry_ref& ref, int32 lineNumber)
 
 void GrepWindow::OnTrimSelection()
 {
-	// During a search the worker reads the target, and a new search cannot start: a trim that
+	// During a search the target is the run's, and a new search cannot start: a trim that
 	// was queued before the Actions menu was disabled, or sent by scripting, does nothing.
-	if (!WorkerInputsMayChange())
+	if (OptionsBelongToRun())
 		return;
 	if (fSearchResults->CurrentSelection(0) < 0) {
 		show_alert("Please select the files you wish to keep searching.\n"

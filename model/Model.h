@@ -2,8 +2,8 @@
 
 // Model: one search window's options, target, frame, file-panel folder, encoding, search
 // state and report target, with the settings file and the shared search history.
-// Owned by its window; the window's thread reads and writes it, and the search worker reads it
-// without a lock while a search runs (the window keeps the worker's fields unchanged then).
+// Owned by its window and touched only by the window's thread. A search never reads it: the
+// worker takes a copy of what it needs (SearchRequest) when the search is made.
 
 #include "platform/app/Message.h"
 #include "platform/storage/EntryRef.h"

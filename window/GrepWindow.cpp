@@ -101,7 +101,7 @@ GrepWindow::GrepWindow(BMessage* message)
 GrepWindow::~GrepWindow()
 {
 	fStatusLine.reset();
-	// The worker reads the Model: it must have ended before the Model goes. A cancelled worker
+	// A running worker posts to this window: it must have ended first. A cancelled worker
 	// has ended already; its MSG_SEARCH_FINISHED can no longer be handled, so it goes here.
 	if (fGrepper != nullptr) {
 		if (fModel->fState == STATE_SEARCH)
@@ -552,14 +552,14 @@ void GrepWindow::MessageReceived(BMessage* message)
 	}
 }
 
-bool GrepWindow::WorkerInputsMayChange() const
+bool GrepWindow::OptionsBelongToRun() const
 {
-	return fModel->fState == STATE_IDLE;
+	return fModel->fState != STATE_IDLE;
 }
 
 void GrepWindow::OnEncoding(uint32 encoding)
 {
-	if (!WorkerInputsMayChange()) {
+	if (OptionsBelongToRun()) {
 		// The radio menu marked the chosen item as it was invoked: show the encoding in use.
 		if (!MarkEncodingItem())
 			fUTF8Item->SetMarked(true);
@@ -756,7 +756,7 @@ void GrepWindow::ToggleOption(bool* flag, BMenuItem* item)
 
 void GrepWindow::ToggleSearchOption(bool* flag, BMenuItem* item)
 {
-	if (!WorkerInputsMayChange())
+	if (OptionsBelongToRun())
 		return;
 	ToggleOption(flag, item);
 }
@@ -821,7 +821,7 @@ void GrepWindow::OnHistoryItem(BMessage* message)
 
 void GrepWindow::SetTargetFrom(BMessage* message)
 {
-	if (!WorkerInputsMayChange())
+	if (OptionsBelongToRun())
 		return;
 
 	entry_ref directory;

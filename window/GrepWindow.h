@@ -104,13 +104,14 @@ private:
 	bool AreAllFoldersOpenInTracker(BList* folders);
 	status_t SelectFilesInTracker(BList* folders, BMessage* files);
 
-	// The worker reads the search options, the encoding and the target without a lock while a
-	// search runs (or is being cancelled): the handlers that change them ask this first, so that
-	// a message queued before the menus were disabled, or sent by scripting, changes nothing.
-	bool WorkerInputsMayChange() const;
+	// A run keeps the options, the encoding and the target it started with, and while it runs
+	// (or is being cancelled) the menus show those. The handlers that would change them ask this
+	// first, so that a message queued before the menus were disabled, or sent by scripting,
+	// changes nothing the menus would then misstate.
+	bool OptionsBelongToRun() const;
 	// The option toggles share one shape: flip the flag, show it, save.
 	void ToggleOption(bool* flag, BMenuItem* item);
-	// The same for an option the worker reads: nothing while a search runs.
+	// The same for an option of the search: nothing while a run holds the options.
 	void ToggleSearchOption(bool* flag, BMenuItem* item);
 	// Marks the Encoding item of fEncoding; false (nothing marked anew) for an unknown value.
 	bool MarkEncodingItem();
@@ -156,8 +157,8 @@ private:
 
 	BStringView* fStatusView;
 
-	// What the window owns. The Model comes first so that it would go last: the worker reads it
-	// until it has ended (the destructor ends them in that order itself).
+	// What the window owns. A running worker posts to the window until it has ended, so the
+	// destructor ends it before anything else goes.
 	std::unique_ptr<Model> fModel;
 	std::unique_ptr<Grepper> fGrepper;
 	BString fOldPattern;

@@ -1,4 +1,4 @@
-// While a search runs, the worker reads the window's options, encoding and target without a lock.
+// A run keeps the options, encoding and target it started with, and the menus show them.
 // These tests send what would change them at the moments the disabled menus cannot catch: in the
 // same instant as the Search click, and by a message that arrives during the run.
 

@@ -1,5 +1,6 @@
 #include "search/Grepper.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +63,41 @@ std::string resource_error_text(const char* path, const char* what, status_t sta
 	return text;
 }
 
+// The longest diagnostic kept of a file's command, in bytes.
+constexpr size_t kDiagnosticLimit = 300;
+
+// The first line that a command wrote into its standard error file, cut to kDiagnosticLimit
+// bytes at a character boundary, with control characters shown as blanks; empty when it wrote
+// nothing.
+std::string first_diagnostic(const std::string& errorPath)
+{
+	if (errorPath.empty())
+		return "";
+	FILE* file = fopen(errorPath.c_str(), "re");
+	if (file == nullptr)
+		return "";
+	char buffer[kDiagnosticLimit + 1];
+	size_t length = fread(buffer, 1, kDiagnosticLimit, file);
+	fclose(file);
+	std::string line(buffer, length);
+	line.erase(std::min(line.find('\n'), line.size()));
+	if (length == kDiagnosticLimit && line.size() == length) {
+		// Cut short: a character cut in two goes.
+		size_t end = line.size();
+		while (end > 0 && (static_cast<unsigned char>(line[end - 1]) & 0xC0) == 0x80)
+			end--;
+		if (end > 0 && static_cast<unsigned char>(line[end - 1]) >= 0xC0)
+			line.erase(end - 1);
+	}
+	for (char& c : line) {
+		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+			c = ' ';
+	}
+	while (!line.empty() && line.back() == ' ')
+		line.pop_back();
+	return line;
+}
+
 } // namespace
 
 // One file of the run, from the moment the walk delivers it until it has been reported.
@@ -73,6 +109,8 @@ struct Grepper::Job {
 	size_t slot = 0;
 	// Whether its grep was started.
 	bool started = false;
+	// Why it could not be started, when it was not.
+	std::string startError;
 	// Set instead of all else for a folder or file that the walk could not open: the error
 	// row that stands in its place.
 	std::string walkError;
@@ -97,6 +135,7 @@ Grepper::Grepper(const char* pattern, Model* model)
 		fCommands.push_back(std::make_unique<ShellCommand>());
 	fTempPaths.resize(fCommands.size());
 	fEscapedTempPaths.resize(fCommands.size());
+	fErrorPaths.resize(fCommands.size());
 
 	// A reader that fails to open yields no entries; in selection mode it is never read.
 	BDirectory* dir = new BDirectory(&fRequest.fDirectory);
@@ -259,17 +298,26 @@ status_t Grepper::PrepareSlot(size_t slot, const std::string& runFolder)
 	EscapeSpecialChars(escaped.data());
 	fTempPaths[slot] = path;
 	fEscapedTempPaths[slot] = escaped.data();
+	fErrorPaths[slot] = folder + "/errors";
 	return B_OK;
 }
 
 void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& runFolder)
 {
 	// Without a temporary file the file is reported as a failure to run grep.
-	if (PrepareSlot(job.slot, runFolder) != B_OK)
+	status_t status = PrepareSlot(job.slot, runFolder);
+	if (status != B_OK) {
+		job.startError = std::string("cannot make a temporary folder in ") +
+		                 temporary_base_folder() + ": " + strerror(B_TO_POSIX_ERROR(status));
 		return;
+	}
 	std::string line =
 	    command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str());
-	job.started = fCommands[job.slot]->Start(line.c_str(), false) == B_OK;
+	// The command's diagnostics go into the slot's file, to tell why a file failed.
+	status = fCommands[job.slot]->Start(line.c_str(), false, fErrorPaths[job.slot].c_str());
+	job.started = status == B_OK;
+	if (!job.started)
+		job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));
 }
 
 void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
@@ -293,18 +341,20 @@ void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
 	if (fMustCancel)
 		return;
 	if (outcome == GrepOutcome::kFailed)
-		PostError(job, message);
+		PostError(job, ran ? first_diagnostic(fErrorPaths[job.slot]) : job.startError, message);
 	else if (outcome == GrepOutcome::kLines)
 		(void)fRequest.fTarget->PostMessage(&message); // refused only by a closing window
 }
 
-void Grepper::PostError(const Job& job, BMessage& message)
+void Grepper::PostError(const Job& job, const std::string& diagnostic, BMessage& message)
 {
 	std::string error = job.escaped;
 	error += ": There was a problem running grep.";
 	message.MakeEmpty();
 	message.what = MSG_REPORT_ERROR;
 	message.AddString("error", error.c_str());
+	if (!diagnostic.empty())
+		message.AddString("diagnostic", diagnostic.c_str());
 	(void)fRequest.fTarget->PostMessage(&message); // refused only by a closing window
 }
 

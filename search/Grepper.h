@@ -67,7 +67,9 @@ private:
 	// One file's grep: started into its slot's temporary file, then waited for and reported.
 	void StartJob(Job& job, const GrepCommand& command, const std::string& runFolder);
 	void FinishJob(Job& job, const GrepCommand& command, BMessage& message);
-	void PostError(const Job& job, BMessage& message);
+	// The error row of a file whose command failed, with what the command said on standard
+	// error (or why it could not start) as its "diagnostic", when there is any.
+	void PostError(const Job& job, const std::string& diagnostic, BMessage& message);
 	// Makes the slot's folder and temporary file name in the run's folder on its first use.
 	status_t PrepareSlot(size_t slot, const std::string& runFolder);
 
@@ -104,6 +106,8 @@ private:
 	// alone.
 	std::vector<std::string> fTempPaths;
 	std::vector<std::string> fEscapedTempPaths;
+	// The slots' files that take their commands' standard error.
+	std::vector<std::string> fErrorPaths;
 	// Whether the thread still has to be waited for; touched by the window's thread only.
 	bool fMustWait;
 	// A failure of the walk that GetNextName has still to hand out; worker thread only (the

@@ -66,7 +66,7 @@ ShellCommand::~ShellCommand()
 	(void)Wait(&waitStatus); // the shell was killed; only the reaping is left
 }
 
-status_t ShellCommand::Start(const char* command, bool cLocale)
+status_t ShellCommand::Start(const char* command, bool cLocale, const char* errorPath)
 {
 	if (command == nullptr)
 		return B_BAD_VALUE;
@@ -91,6 +91,7 @@ status_t ShellCommand::Start(const char* command, bool cLocale)
 	options.group = ProcessLauncher::Group::kOwn;
 	options.environment = cLocale ? envp.data() : nullptr;
 	options.standardInput = ProcessLauncher::kNullInput;
+	options.standardErrorPath = errorPath;
 	options.closeOthers = true;
 	char name[] = "sh";
 	char option[] = "-c";

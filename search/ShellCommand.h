@@ -11,7 +11,7 @@
 // program (an editor, a file manager) are never touched.
 //
 // The shell's standard input is /dev/null, and it inherits no descriptor of ours but standard
-// output and error.
+// output and error (or a file of the caller's for standard error).
 
 #include <mutex>
 #include <sys/types.h>
@@ -29,8 +29,10 @@ public:
 
 	// Runs `command` with the shell's -c, in the process environment, or with LC_ALL=C in place
 	// of any LC_ALL when `cLocale` is true. Returns once the shell runs; fails when one runs
-	// already, or the shell cannot be started.
-	[[nodiscard]] status_t Start(const char* command, bool cLocale);
+	// already, or the shell cannot be started. With `errorPath`, the standard error of the shell
+	// and of all it starts goes into the file there, created or emptied, instead of ours.
+	[[nodiscard]] status_t Start(const char* command, bool cLocale,
+	                             const char* errorPath = nullptr);
 	// Waits until the shell has ended, then ends whatever it left running in its group and
 	// reaps it. On B_OK *waitStatus holds the shell's wait status (see waitpid).
 	[[nodiscard]] status_t Wait(int* waitStatus);

@@ -687,7 +687,9 @@ void GrepWindow::OnReportError(BMessage* message)
 	const char* error = nullptr;
 	if (message->FindString("error", &error) != B_OK)
 		return;
-	fStatusLine->FileFailed();
+	const char* diagnostic = nullptr;
+	(void)message->FindString("diagnostic", &diagnostic); // only a failed command has one
+	fStatusLine->FileFailed(diagnostic);
 	fSearchResults->AddItem(new BStringItem(error));
 }
 

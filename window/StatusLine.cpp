@@ -19,6 +19,8 @@ void StatusLine::SearchStarted(uint32 pulse)
 	fFiles = 0;
 	fMatching = 0;
 	fLines = 0;
+	fFailed = 0;
+	fDiagnostic = "";
 	fStarted = system_time();
 	fRunning = true;
 	fChanged = false;
@@ -57,11 +59,14 @@ void StatusLine::FileMatched(int32 lines)
 	fChanged = true;
 }
 
-void StatusLine::FileFailed()
+void StatusLine::FileFailed(const char* diagnostic)
 {
 	if (!fEnabled || !fRunning)
 		return;
 	CountInHand();
+	fFailed++;
+	if (fDiagnostic.Length() == 0 && diagnostic != nullptr)
+		fDiagnostic = diagnostic;
 }
 
 void StatusLine::Pulse()
@@ -87,6 +92,8 @@ void StatusLine::SearchEnded(bool cancelled)
 	if (cancelled)
 		text << "Cancelled after ";
 	text << Figures(fFiles, fMatching, fLines) << ", " << Duration(system_time() - fStarted);
+	if (fFailed > 0)
+		text << "; " << Failures(fFailed, fDiagnostic.String());
 	fView->SetText(text.String(), true);
 }
 
@@ -137,5 +144,14 @@ BString StatusLine::Grouped(int64 number)
 			text << ",";
 		text << digits[i];
 	}
+	return text;
+}
+
+BString StatusLine::Failures(int64 failed, const char* diagnostic)
+{
+	BString text;
+	text << Grouped(failed) << (failed == 1 ? " file" : " files") << " could not be searched";
+	if (diagnostic != nullptr && diagnostic[0] != '\0')
+		text << ": " << diagnostic;
 	return text;
 }

@@ -3,7 +3,8 @@
 // StatusLine: the line below the results list that tells how far a search has come: while it
 // runs, the files searched so far, the matching files and the matching lines, shown a few times
 // a second at most (a pulse drives it, so a flood of reports costs no more than a trickle); at
-// the end the same figures with the time taken, or what a cancel left. Only the final figures
+// the end the same figures with the time taken, or what a cancel left, and how many files could
+// not be searched with the first reason given for one. Only the final figures
 // are announced to assistive technologies. The window owns it and calls it from its own thread;
 // the view belongs to the window's view tree.
 
@@ -34,7 +35,9 @@ public:
 	// ends the grep in hand before it is through).
 	void FileInHand();
 	void FileMatched(int32 lines);
-	void FileFailed();
+	// `diagnostic` is what the file's command said on standard error, if anything; the first
+	// one of a search is shown at its end beside the count of files that could not be searched.
+	void FileFailed(const char* diagnostic = nullptr);
 	// Shows the figures if they changed since they were last shown.
 	void Pulse();
 	// The search ended; the final figures are shown and announced.
@@ -48,6 +51,7 @@ public:
 	int64 FilesSearched() const { return fFiles; }
 	int64 MatchingFiles() const { return fMatching; }
 	int64 MatchingLines() const { return fLines; }
+	int64 FailedFiles() const { return fFailed; }
 
 	// "2,148 files searched, 37 matching, 112 lines"
 	static BString Figures(int64 files, int64 matching, int64 lines);
@@ -55,6 +59,9 @@ public:
 	static BString Duration(bigtime_t elapsed);
 	// 1234567 as "1,234,567"
 	static BString Grouped(int64 number);
+	// "9,622 files could not be searched: sh: 1: Syntax error" (without a diagnostic, the count
+	// alone)
+	static BString Failures(int64 failed, const char* diagnostic);
 
 private:
 	void CountInHand();
@@ -70,4 +77,7 @@ private:
 	int64 fFiles = 0;
 	int64 fMatching = 0;
 	int64 fLines = 0;
+	int64 fFailed = 0;
+	// The first diagnostic of a file that could not be searched.
+	BString fDiagnostic;
 };

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <initializer_list>
 #include <fcntl.h>
+#include <initializer_list>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,6 +53,10 @@ status_t init_file_actions(posix_spawn_file_actions_t* actions,
 	if (error != 0)
 		return B_FROM_POSIX_ERROR(error);
 	error = add_standard_input(actions, options.standardInput);
+	if (error == 0 && options.standardErrorPath != nullptr) {
+		error = posix_spawn_file_actions_addopen(actions, 2, options.standardErrorPath,
+		                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+	}
 	// A descriptor duplicated onto itself loses its close-on-exec in the child only.
 	if (error == 0 && options.passOn >= 0)
 		error = posix_spawn_file_actions_adddup2(actions, options.passOn, options.passOn);

@@ -38,6 +38,9 @@ public:
 		char* const* environment = nullptr;
 		// kInheritInput, kNullInput or a descriptor that becomes the child's standard input.
 		int standardInput = kInheritInput;
+		// A file that becomes the child's standard error, created (mode 0600) or emptied;
+		// nullptr to inherit ours.
+		const char* standardErrorPath = nullptr;
 		// A descriptor handed to the child at its own number although it is close-on-exec for
 		// everyone else (the roster's launch message); -1 for none.
 		int passOn = -1;

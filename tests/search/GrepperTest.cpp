@@ -211,6 +211,81 @@ TEST(GrepperTest, AShellThatCannotRunIsAnErrorForEachFile)
 	              tree.Path("files/b.txt") + ": There was a problem running grep."}));
 }
 
+// Each error row carries, as its "diagnostic", the first line that the file's command wrote
+// on standard error (the shell's, the decoder's or grep's), or why it could not start at all.
+TEST(GrepperTest, AFailedFileSaysWhatItsCommandSaid)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "mutex_lock\n");
+	tree.WriteFile("files/b.txt", "mutex_trylock\n");
+	const std::string missingGrep = tree.Path("no-grep-here");
+	const std::string missingShell = tree.Path("no-shell-here");
+	const struct {
+		const char* what;
+		const char* text;
+		bool escape;
+		const char* grep;
+		const char* shell;
+		const char* tmpdir;
+		std::string diagnostic;
+		// Only the diagnostic's start is known.
+		bool prefix;
+	} cases[] = {
+	    {"a raw text the shell cannot parse", "-E mutex_(try)?lock", false, nullptr, nullptr,
+	     nullptr, "sh: 1: Syntax error: \"(\" unexpected", false},
+	    {"grep missing", "mutex", true, missingGrep.c_str(), nullptr, nullptr,
+	     "rummixfinder-decode: " + missingGrep + ": No such file or directory", false},
+	    {"grep refusing an option", "--no-such-option", false, nullptr, nullptr, nullptr,
+	     "/bin/grep: unrecognized option '--no-such-option'", false},
+	    {"the shell missing", "mutex", true, nullptr, missingShell.c_str(), nullptr,
+	     missingShell + ": No such file or directory", false},
+	    {"no temporary folder", "mutex", true, nullptr, nullptr, "/no-such-folder",
+	     "cannot make a temporary folder in /no-such-folder: ", true},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.what);
+		Model model;
+		model.fEscapeText = row.escape;
+		set_selection_target(&model, {tree.Path("files/a.txt"), tree.Path("files/b.txt")});
+		set_grep_path_for_testing(row.grep);
+		set_shell_path_for_testing(row.shell);
+		if (row.tmpdir != nullptr)
+			setenv("TMPDIR", row.tmpdir, 1);
+		std::vector<BMessage> messages = run_search(&model, row.text);
+		setenv("TMPDIR", tree.TempDir().c_str(), 1);
+		set_grep_path_for_testing(nullptr);
+		set_shell_path_for_testing(nullptr);
+
+		// The rows are as ever; the diagnostic comes beside them.
+		EXPECT_EQ(error_texts(messages),
+		          (std::vector<std::string>{
+		              tree.Path("files/a.txt") + ": There was a problem running grep.",
+		              tree.Path("files/b.txt") + ": There was a problem running grep."}));
+		int errors = 0;
+		for (const BMessage& message : messages) {
+			if (message.what != MSG_REPORT_ERROR)
+				continue;
+			errors++;
+			const char* diagnostic = nullptr;
+			ASSERT_EQ(message.FindString("diagnostic", &diagnostic), B_OK);
+			if (row.prefix)
+				EXPECT_EQ(std::string(diagnostic).rfind(row.diagnostic, 0), 0u) << diagnostic;
+			else
+				EXPECT_EQ(diagnostic, row.diagnostic);
+		}
+		EXPECT_EQ(errors, 2);
+	}
+
+	// A file that grep searches gets no error, whatever grep says on the way (a warning).
+	Model model;
+	model.fEscapeText = false;
+	set_selection_target(&model, {tree.Path("files/a.txt")});
+	std::vector<BMessage> messages = run_search(&model, "'mutex\\_lock'");
+	EXPECT_EQ(error_texts(messages), std::vector<std::string>());
+	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")),
+	          std::vector<std::string>{"1:mutex_lock\n"});
+}
+
 TEST(GrepperTest, NoTemporaryFolderIsAnErrorForEachFile)
 {
 	TempTree tree;

@@ -142,6 +142,10 @@ TEST(StatusLineFormatTest, FiguresGroupThousandsAndTimesGrowUnits)
 	EXPECT_STREQ(StatusLine::Duration(59960000).String(), "1 min 0 s");
 	EXPECT_STREQ(StatusLine::Duration(125000000).String(), "2 min 5 s");
 	EXPECT_STREQ(StatusLine::Duration(3720000000LL).String(), "1 h 2 min");
+	EXPECT_STREQ(StatusLine::Failures(9622, "sh: 1: Syntax error: \"(\" unexpected").String(),
+	             "9,622 files could not be searched: sh: 1: Syntax error: \"(\" unexpected");
+	EXPECT_STREQ(StatusLine::Failures(1, "").String(), "1 file could not be searched");
+	EXPECT_STREQ(StatusLine::Failures(2, nullptr).String(), "2 files could not be searched");
 }
 
 TEST_F(StatusLineTest, FinishedSearchShowsAndAnnouncesItsFiguresAndTime)
@@ -281,6 +285,44 @@ TEST_F(StatusLineTest, EmptySearchesSayTheyFoundNothingAndAnEmptyFieldClearsTheL
 		EXPECT_EQ(StatusText(window), "");
 		Close(window);
 	}
+}
+
+TEST_F(StatusLineTest, FilesThatCouldNotBeSearchedAreCountedWithTheFirstReason)
+{
+	// A raw text that the shell cannot parse fails every file, in the shell before grep.
+	SaveSettings([](Model& model) { model.fEscapeText = false; });
+	Write("a.c", "mutex_lock(&m);\n");
+	Write("b.c", "mutex_trylock(&m);\n");
+	Write("sub/c.c", "nothing\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	Search(window, "-E mutex_(try)?lock");
+	ASSERT_TRUE(WaitIdle(window));
+
+	const std::string text = StatusText(window);
+	const std::string failures =
+	    "; 3 files could not be searched: sh: 1: Syntax error: \"(\" unexpected";
+	ASSERT_GT(text.size(), failures.size());
+	EXPECT_EQ(text.substr(text.size() - failures.size()), failures) << text;
+	EXPECT_TRUE(is_final(text.substr(0, text.size() - failures.size()),
+	                     "3 files searched, 0 matching, 0 lines"));
+	EXPECT_EQ(Announced(window), text);
+	// The rows are the error rows, one per file.
+	locked(window, [&] {
+		auto* list = dynamic_cast<GrepListView*>(window->FindView("SearchResults"));
+		ASSERT_EQ(list->FullListCountItems(), 3);
+		for (int32 i = 0; i < 3; i++) {
+			std::string row = dynamic_cast<BStringItem*>(list->FullListItemAt(i))->Text();
+			EXPECT_NE(row.find(": There was a problem running grep."), std::string::npos) << row;
+		}
+	});
+
+	// A search that fails nowhere says nothing of failures.
+	SaveSettings([](Model& model) { model.fEscapeText = true; });
+	Close(window);
+	window = Open(std::vector<std::string>{Tree()});
+	Search(window, "mutex_");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_TRUE(is_final(StatusText(window), "3 files searched, 2 matching, 2 lines"));
 }
 
 TEST_F(StatusLineTest, HighlightedLinesAreExactlyTheLinesGrepPrinted)

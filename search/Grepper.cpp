@@ -422,6 +422,11 @@ bool Grepper::GetNextName(char* path, std::string* walkError)
 		return true;
 	BEntry entry;
 	for (;;) {
+		// Looked at between every two entries: a walk that finds no file to search for a long
+		// time (links that multiply the paths, a folder of files the options leave out) still
+		// ends at once on a Cancel.
+		if (fMustCancel)
+			return false;
 		int32 refsTaken = fCurrentRef;
 		if (!GetNextEntry(entry))
 			return false;

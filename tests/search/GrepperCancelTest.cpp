@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -185,6 +186,99 @@ TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
 		EXPECT_TRUE(is_running(bystander)) << "a program the search did not start was ended";
 		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 		end_bystander(bystander);
+		looper->Stop();
+	}
+}
+
+// Whether this process holds a descriptor open on the folder at `path` (a folder reader of the
+// walk).
+bool holds_folder_open(const std::string& path)
+{
+	DIR* fds = opendir("/proc/self/fd");
+	if (fds == nullptr)
+		return false;
+	bool found = false;
+	while (dirent* entry = readdir(fds)) {
+		std::string link = std::string("/proc/self/fd/") + entry->d_name;
+		char target[4096];
+		ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+		if (length > 0 && std::string(target, size_t(length)) == path)
+			found = true;
+	}
+	closedir(fds);
+	return found;
+}
+
+// A walk that goes on for a long time without finding a file to search: Cancel ends it between
+// two entries, wherever it is.
+TEST(GrepperCancelTest, CancelEndsAWalkThatFindsNothingToSearch)
+{
+	enum class Walk { Links, NonText };
+	const struct {
+		const char* what;
+		Walk walk;
+	} cases[] = {
+	    // 25 levels of two links each to the next level: 2^25 paths to walk, none a file.
+	    {"two links per level to the next, followed", Walk::Links},
+	    // 200,000 files that "Text files only" leaves out, one type look-up each.
+	    {"200,000 files that are not text", Walk::NonText},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.what);
+		TempTree tree;
+		Model model;
+		std::string deep;
+		if (row.walk == Walk::Links) {
+			constexpr int kLevels = 25;
+			for (int level = 0; level <= kLevels; level++)
+				tree.MakeDir("L" + std::to_string(level));
+			for (int level = 0; level < kLevels; level++) {
+				const std::string next = tree.Path("L" + std::to_string(level + 1));
+				tree.MakeLink("L" + std::to_string(level) + "/x", next);
+				tree.MakeLink("L" + std::to_string(level) + "/y", next);
+			}
+			model.fRecurseLinks = true;
+			set_folder_target(&model, tree.Path("L0"));
+			deep = tree.Path("L" + std::to_string(kLevels - 1));
+		} else {
+			// Links to a few files are cheap to make (a file takes at most 65,000 of them); each
+			// is an entry of its own to the walk.
+			constexpr int kFiles = 200000;
+			constexpr int kLinksPerFile = 50000;
+			tree.MakeDir("top");
+			tree.MakeDir("top/many");
+			for (int i = 0; i < kFiles; i++) {
+				const std::string proto = "proto" + std::to_string(i / kLinksPerFile);
+				if (i % kLinksPerFile == 0) {
+					tree.WriteFile(proto, std::string("\x7f"
+					                                  "ELF\x02\x01\x01\0\0\0",
+					                                  10));
+					tree.SetMimeType(proto, "application/x-executable");
+				}
+				const std::string name = tree.Path("top/many/f" + std::to_string(i));
+				ASSERT_EQ(link(tree.Path(proto).c_str(), name.c_str()), 0) << strerror(errno);
+			}
+			model.fTextOnly = true;
+			set_folder_target(&model, tree.Path("top"));
+			deep = tree.Path("top/many");
+		}
+		RecordingLooper* looper = new RecordingLooper();
+		looper->Run();
+		model.fTarget = looper;
+		{
+			Grepper grepper("needle", &model);
+			grepper.Start();
+			// The walk is under way once it reads the deep folder.
+			ASSERT_TRUE(wait_until([&] { return holds_folder_open(deep); }));
+			const auto asked = std::chrono::steady_clock::now();
+			run_bounded("Cancel", [&] { grepper.Cancel(); });
+			const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+			    std::chrono::steady_clock::now() - asked);
+			printf("%s: Cancel returned after %lld ms\n", row.what, (long long)took.count());
+			ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+			EXPECT_EQ(codes(looper->Messages()), std::vector<uint32>{MSG_SEARCH_FINISHED});
+		}
+		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 		looper->Stop();
 	}
 }

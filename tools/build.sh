@@ -1,13 +1,14 @@
 #!/bin/sh
 # Configures and builds one flavour of the project.
-#   tools/build.sh [-j JOBS] [-t TARGET] [plain|address|thread|fuzz] [extra cmake arguments...]
-# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/.
+#   tools/build.sh [-j JOBS] [-t TARGET] [plain|address|thread|fuzz|package] [extra cmake arguments...]
+# Build folders: build/ (plain), build-address/, build-thread/, build-fuzz/, build-package/
+# (installed into /usr, no tests or benchmarks: what tools/package.sh packages).
 # JOBS defaults to the number of processors; ccache is used when it is installed. -t builds
 # only that target and what it needs (everything by default); it may be given more than once.
 set -eu
 cd "$(dirname "$0")/.."
 
-usage="usage: tools/build.sh [-j JOBS] [-t TARGET] [plain|address|thread|fuzz]"
+usage="usage: tools/build.sh [-j JOBS] [-t TARGET] [plain|address|thread|fuzz|package]"
 jobs="$(nproc)"
 targets=""
 while [ $# -gt 0 ]; do
@@ -38,6 +39,11 @@ address | thread)
 	dir="build-$flavour"
 	set -- -DCMAKE_BUILD_TYPE=Debug -DRUMMIXFINDER_SANITIZE="$flavour" \
 		-DRUMMIXFINDER_BUILD_BENCH=OFF "$@"
+	;;
+package)
+	dir=build-package
+	set -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+		-DRUMMIXFINDER_BUILD_TESTS=OFF -DRUMMIXFINDER_BUILD_BENCH=OFF "$@"
 	;;
 fuzz)
 	dir=build-fuzz

@@ -1,13 +1,10 @@
 #!/bin/sh
-# Installs what is missing, builds the program and the stand-ins it starts (not the test
-# suites), and starts Rummixfinder with the given arguments (paths, or --help).
+# Installs what is missing, builds the program, the stand-ins it starts and the scripting
+# client (not the test suites), and starts Rummixfinder with the given arguments (paths, or
+# --help). `cmake --install build` then installs what was built.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --run
-# The program target brings the stand-ins it starts (its companions) with it.
+# The program target brings its companions with it: the stand-ins and the scripting client.
 tools/build.sh -t rummixfinder plain
-if [ ! -x build/app/rummixfinder ]; then
-	echo "Build finished; the program itself is not built yet, so there is nothing to start." >&2
-	exit 0
-fi
 exec build/app/rummixfinder "$@"

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""The Debian package, built from the build folder by tools/package.sh.
+
+PackageTest builds the package, unpacks it into a folder of its own (dpkg-deb -x) and checks
+what a Debian system would get: the program, its stand-ins and the scripting client, valid
+desktop entries, run-time dependencies that cover every library the binaries load, and no
+error from lintian. PackagedOpenTest runs the unpacked program and checks that it finds the
+editor stand-in unpacked beside it. BuildTargetTest checks that building the program alone
+builds everything that an install takes from the build folder.
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_test as base  # noqa: E402
+import open_test  # noqa: E402
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD_DIR = None
+
+
+def run(command, check=True, timeout=600, env=None):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=timeout, env=env)
+    if check and result.returncode != 0:
+        raise AssertionError("%s failed (%d):\n%s%s" % (command, result.returncode,
+                                                        result.stdout, result.stderr))
+    return result
+
+
+def build_package(folder):
+    """Builds the package into folder and unpacks it into folder/root; returns the .deb."""
+    made = run([os.path.join(SOURCE_DIR, "tools", "package.sh"), "-b", BUILD_DIR,
+                "-o", folder])
+    debs = glob.glob(os.path.join(folder, "rummixfinder_*.deb"))
+    if len(debs) != 1 or made.stdout.strip() != debs[0]:
+        raise AssertionError("package.sh made %s and said %r" % (debs, made.stdout))
+    run(["dpkg-deb", "-x", debs[0], os.path.join(folder, "root")])
+    return debs[0]
+
+
+def is_elf(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"\x7fELF"
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="rummixfinder-package-")
+        cls.deb = build_package(cls.folder)
+        cls.root = os.path.join(cls.folder, "root")
+        cls.fields = {}
+        for field in ("Package", "Version", "Architecture", "Depends", "Maintainer"):
+            cls.fields[field] = run(["dpkg-deb", "-f", cls.deb, field]).stdout.strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def test_the_package_carries_the_program_its_companions_and_the_desktop_files(self):
+        executables = ["usr/bin/rummixfinder", "usr/bin/rummixfinder-pe",
+                       "usr/bin/rummixfinder-tracker", "usr/bin/rummixfinder-script",
+                       "usr/bin/rummixfinder-context-menus",
+                       "usr/libexec/rummixfinder/rummixfinder-decode"]
+        files = ["usr/share/applications/org.quorvane.Rummixfinder.desktop",
+                 "usr/share/applications/org.quorvane.Rummixfinder.Pe.desktop",
+                 "usr/share/applications/org.quorvane.Rummixfinder.Tracker.desktop",
+                 "usr/share/icons/hicolor/scalable/apps/org.quorvane.Rummixfinder.svg",
+                 "usr/share/icons/hicolor/48x48/apps/org.quorvane.Rummixfinder.png",
+                 "usr/share/nemo/actions/rummixfinder.nemo_action",
+                 "usr/share/kio/servicemenus/rummixfinder-servicemenu.desktop",
+                 "usr/share/rummixfinder/credits",
+                 "usr/share/rummixfinder/filemanagers/thunar-uca.xml",
+                 "usr/share/doc/rummixfinder/copyright",
+                 "usr/share/doc/rummixfinder/changelog.gz"]
+        for relative in executables + files:
+            with self.subTest(relative):
+                self.assertTrue(os.path.isfile(self.path(relative)))
+        for relative in executables:
+            with self.subTest(relative):
+                self.assertTrue(os.access(self.path(relative), os.X_OK))
+        self.assertEqual(self.fields["Package"], "rummixfinder")
+        # Every entry of the archive belongs to root, as installed files do.
+        listing = run(["dpkg-deb", "-c", self.deb]).stdout.splitlines()
+        self.assertTrue(listing)
+        for line in listing:
+            self.assertEqual(line.split()[1], "root/root", line)
+
+    def test_the_unpacked_program_and_client_answer_on_the_command_line(self):
+        version = run([self.path("usr/bin/rummixfinder"), "--version"], timeout=60)
+        self.assertEqual(version.stdout, "Rummixfinder %s\n" % self.fields["Version"])
+        client = run([self.path("usr/bin/rummixfinder-script"), "--help"], timeout=60)
+        self.assertIn("usage: rummixfinder-script", client.stdout)
+
+    def test_the_desktop_entries_are_valid(self):
+        entries = glob.glob(self.path("usr/share/applications/*.desktop"))
+        self.assertEqual(len(entries), 3)
+        for entry in entries:
+            with self.subTest(entry):
+                result = run(["desktop-file-validate", entry], check=False)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(result.stdout + result.stderr, "")
+
+    def test_the_dependencies_provide_every_library_the_binaries_load(self):
+        depends = {re.split(r"[ (]", alternative.strip())[0]
+                   for item in self.fields["Depends"].split(",")
+                   for alternative in item.split("|")}
+        # The commands that the program starts and the context-menu command's interpreter.
+        self.assertTrue({"xdg-utils", "python3", "shared-mime-info"} <= depends, depends)
+        binaries = [path for path in glob.glob(self.path("usr/bin/*")) +
+                    glob.glob(self.path("usr/libexec/rummixfinder/*")) if is_elf(path)]
+        self.assertEqual(len(binaries), 5)
+        for binary in binaries:
+            # The libraries it names itself (the others come with those).
+            needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run(["readelf", "-d", binary]).stdout)
+            paths = {}
+            for line in run(["ldd", binary]).stdout.splitlines():
+                found = re.match(r"\s*(\S+) => (/\S+)", line) or re.match(r"\s*(/\S+)", line)
+                if found:
+                    paths[os.path.basename(found.group(1))] = found.groups()[-1]
+            self.assertTrue(needed, binary)
+            for name in needed:
+                library = paths[name]
+                owner = run(["dpkg", "-S", library], check=False)
+                if owner.returncode != 0:
+                    owner = run(["dpkg", "-S", os.path.realpath(library)])
+                package = owner.stdout.split(":")[0]
+                with self.subTest(binary=binary, library=library):
+                    self.assertIn(package, depends)
+
+    def test_lintian_reports_no_error(self):
+        result = run(["lintian", "--tag-display-limit", "0", self.deb], check=False)
+        # Shown in the test's log, warnings included.
+        print(result.stdout + result.stderr)
+        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [])
+        self.assertNotIn("internal error", result.stderr.lower())
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool"), "needs Xvfb and xdotool")
+class PackagedOpenTest(open_test.OpenResultTest):
+    """The unpacked program opens a result in the editor stand-in unpacked beside it, found by
+    its signature through the package's own desktop entries."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="rummixfinder-package-")
+        build_package(cls.folder)
+        cls.prefix = os.path.join(cls.folder, "root", "usr")
+        cls.program = os.path.join(cls.prefix, "bin", "rummixfinder")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def expected_pe(self):
+        return os.path.join(self.prefix, "bin", "rummixfinder-pe")
+
+
+class BuildTargetTest(unittest.TestCase):
+    def test_building_the_program_builds_everything_an_install_takes_from_the_build(self):
+        # Every file the install rules take from the build folder...
+        installed = set()
+        for script in glob.glob(os.path.join(BUILD_DIR, "**", "cmake_install.cmake"),
+                                recursive=True):
+            with open(script) as f:
+                for name in re.findall(r'"(%s/[^"]+)"' % re.escape(BUILD_DIR), f.read()):
+                    if not name.endswith("cmake_install.cmake") and "${" not in name:
+                        installed.add(os.path.relpath(name, BUILD_DIR))
+        self.assertIn("app/rummixfinder", installed)
+        self.assertIn("tools/rummixfinder-script/rummixfinder-script", installed)
+        # ...is among what building the program builds.
+        inputs = set(run(["ninja", "-C", BUILD_DIR, "-t", "inputs", "rummixfinder"])
+                     .stdout.split()) | {"app/rummixfinder"}
+        self.assertEqual(sorted(installed - inputs), [])
+
+
+def main():
+    global BUILD_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--build-dir", required=True)
+    args, rest = parser.parse_known_args()
+    base.PROGRAM = os.path.abspath(args.program)
+    base.CLIENT = os.path.abspath(args.client)
+    BUILD_DIR = os.path.abspath(args.build_dir)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

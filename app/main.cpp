@@ -11,6 +11,7 @@
 #include "app/GrepApp.h"
 #include "app/QuitSignalWatcher.h"
 #include "platform/server/DisplayServer.h"
+#include "search/SearchPaths.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
 	}
 
 	GrepApp* app = new GrepApp();
+	// What an instance that was killed left of its searches' temporary files goes now; a
+	// running instance keeps its own.
+	remove_abandoned_holders();
 	if (start_display_server() != B_OK) {
 		delete app;
 		return 1;

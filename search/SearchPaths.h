@@ -8,7 +8,9 @@
 // desktop shares): every search gets a private folder (mkdtemp, mode 0700) inside one holding
 // folder of this process, itself made with mkdtemp in $TMPDIR, else /var/tmp. The holding
 // folder exists while at least one search has a folder in it. The walk never enters it, so
-// that no search reads its own output or another window's.
+// that no search reads its own output or another window's. The process holds an advisory lock
+// (flock) on its holding folder while it exists; a holding folder whose lock nobody holds was
+// left by a program that was killed, and the next start removes it.
 
 #include <string>
 #include <sys/types.h>
@@ -41,5 +43,9 @@ void remove_search_folder(const std::string& folder);
 // Whether the folder with this device and inode is the holding folder of this process's
 // search folders (true only while one exists).
 bool is_temporary_holder(dev_t device, ino_t inode);
+// Removes the holding folders in temporary_base_folder() that belong to this user and whose
+// owner has gone (nobody holds their lock), with everything in them; never one that a living
+// instance holds, nor this process's own. Failures are ignored. Meant for the program's start.
+void remove_abandoned_holders();
 // The holding folder's path while one exists, else an empty string.
 std::string temporary_holder();

@@ -656,6 +656,7 @@ class SearchEndTest(ProgramTest):
         return processes_naming(self.pipe, [p.pid for p in self.s.processes])
 
     def start_held_search(self):
+        before = len(self.searches())
         process = self.s.start(self.pipe)
         self.assertWindows(1)
         # A pipe is no text file: the search must take every file.
@@ -665,7 +666,7 @@ class SearchEndTest(ProgramTest):
                        "needle")
         self.script_ok("execute", "View", "Button", "of", "Window", "0")
         # The shell and grep, waiting for a writer.
-        self.assertTrue(wait_until(lambda: len(self.searches()) >= 2, 30),
+        self.assertTrue(wait_until(lambda: len(self.searches()) >= before + 2, 30),
                         "no grep started on the pipe")
         return process
 
@@ -684,6 +685,45 @@ class SearchEndTest(ProgramTest):
             "the search did not end")
         self.assertNothingLeft()
         self.assertIsNone(process.poll())
+
+    def holders(self):
+        return {name for name in os.listdir(self.temp) if name.startswith("rummixfinder-")}
+
+    def use_instance(self, name):
+        """Starts and scripts from here on reach an instance of their own: a runtime folder of
+        its own (no hand-over to another) and settings of its own, in the same TMPDIR."""
+        for variable, sub in (("XDG_RUNTIME_DIR", "run-"), ("XDG_CONFIG_HOME", "config-")):
+            folder = os.path.join(self.s.root, sub + name)
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            self.s.env[variable] = folder
+
+    def test_a_new_start_removes_what_a_killed_instance_left_and_keeps_a_living_ones(self):
+        self.use_instance("living")
+        self.start_held_search()
+        living = self.holders()
+        self.assertEqual(len(living), 1, living)
+
+        self.use_instance("killed")
+        killed = self.start_held_search()
+        dead = self.holders() - living
+        self.assertEqual(len(dead), 1, dead)
+        killed.send_signal(signal.SIGKILL)
+        killed.wait(30)
+        self.assertEqual(self.holders(), living | dead, "nothing cleans before a new start")
+
+        self.use_instance("new")
+        self.s.start()
+        self.assertWindows(1)
+        self.assertTrue(wait_until(lambda: self.holders() == living, 30),
+                        "left: %r" % self.holders())
+
+        # The living instance's search goes on, and it cleans up after itself as ever.
+        self.use_instance("living")
+        self.script_ok("execute", "View", "Button", "of", "Window", "0")
+        self.assertTrue(wait_until(lambda: self.s.script(
+            "get", "Label", "of", "View", "Button", "of", "Window", "0")[1] == "Search", 30),
+            "the search did not end")
+        self.assertTrue(wait_until(lambda: not self.holders(), 30), "left: %r" % self.holders())
 
     def test_sigterm_mid_search_leaves_no_grep_and_no_temporary_folder(self):
         process = self.start_held_search()

@@ -1,15 +1,23 @@
 // Where temporary files go: private folders on disk, in $TMPDIR or /var/tmp, never in the
 // desktop's shared runtime folder, and one holding folder that the walk can recognise.
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "search/SearchPaths.h"
 #include "tests/search/SearchTestSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -40,6 +48,40 @@ FolderMode mode_of(const std::string& path)
 	if (lstat(path.c_str(), &st) != 0)
 		return {0, uid_t(-1), false};
 	return {st.st_mode & 07777, st.st_uid, S_ISDIR(st.st_mode)};
+}
+
+// Whether another process holds the lock of the folder at `path`.
+bool lock_is_held(const std::string& path)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+	close(fd);
+	return held;
+}
+
+// Another instance of the program, as far as its holding folder goes: a process that holds
+// the folder's lock until it is killed.
+pid_t hold_folder(const std::string& path)
+{
+	char flock[] = "flock";
+	char noFork[] = "--no-fork";
+	char sleep[] = "sleep";
+	char seconds[] = "600";
+	std::string folder = path;
+	char* argv[] = {flock, noFork, folder.data(), sleep, seconds, nullptr};
+	pid_t pid = -1;
+	EXPECT_EQ(posix_spawnp(&pid, "flock", nullptr, nullptr, argv, environ), 0);
+	EXPECT_TRUE(wait_until([&] { return lock_is_held(path); }));
+	return pid;
+}
+
+void kill_holder(pid_t pid)
+{
+	kill(pid, SIGKILL);
+	int status;
+	waitpid(pid, &status, 0);
 }
 
 TEST(SearchPathsTest, TheBaseIsTmpdirElseVarTmpAndNeverTheRuntimeFolder)
@@ -115,3 +157,62 @@ TEST(SearchPathsTest, NoFolderCanBeMadeInAMissingTmpdir)
 }
 
 } // namespace
+
+// A new start removes the holding folders that instances killed before they could clean left
+// behind, and nothing else: not this process's own, not one a living instance holds, not
+// another program's folder or a link, not another user's.
+TEST(SearchPathsTest, ANewStartRemovesOnlyHoldingFoldersWhoseOwnerHasGone)
+{
+	TempTree tree;
+	std::string search;
+	ASSERT_EQ(make_search_folder(&search), B_OK);
+	const std::string own = temporary_holder();
+
+	// What a killed instance leaves: a holding folder with a search's output in it, its
+	// lock gone with the process.
+	const std::string killed = tree.TempDir() + "/rummixfinder-k1ll3d";
+	ASSERT_EQ(mkdir(killed.c_str(), 0700), 0);
+	tree.MakeDir("tmp/rummixfinder-k1ll3d/search-aaaaaa");
+	tree.MakeDir("tmp/rummixfinder-k1ll3d/search-aaaaaa/0");
+	tree.WriteFile("tmp/rummixfinder-k1ll3d/search-aaaaaa/0/Rummixfinder77", "1:needle\n");
+	pid_t dying = hold_folder(killed);
+	kill_holder(dying);
+
+	const std::string living = tree.TempDir() + "/rummixfinder-l1v1ng";
+	ASSERT_EQ(mkdir(living.c_str(), 0700), 0);
+	tree.MakeDir("tmp/rummixfinder-l1v1ng/search-bbbbbb");
+	pid_t alive = hold_folder(living);
+
+	// Folders that are no holding folders of this user's, though named alike.
+	tree.MakeDir("tmp/rummixfinder-roster-0");
+	tree.MakeDir("tmp/rummixfinder-n0tes5");
+	tree.WriteFile("tmp/rummixfinder-n0tes5/notes.txt", "mine\n");
+	tree.MakeDir("elsewhere");
+	tree.MakeDir("elsewhere/search-cccccc");
+	tree.MakeLink("tmp/rummixfinder-l1nked", tree.Path("elsewhere"));
+	std::vector<std::string> kept = {own.substr(tree.TempDir().size() + 1), "rummixfinder-l1nked",
+	                                 "rummixfinder-l1v1ng", "rummixfinder-n0tes5",
+	                                 "rummixfinder-roster-0"};
+	if (geteuid() == 0) {
+		tree.MakeDir("tmp/rummixfinder-0th3r5");
+		ASSERT_EQ(chown(tree.Path("tmp/rummixfinder-0th3r5").c_str(), 65534, 65534), 0);
+		kept.push_back("rummixfinder-0th3r5");
+	}
+	std::sort(kept.begin(), kept.end());
+
+	remove_abandoned_holders();
+	std::vector<std::string> left = entries_in(tree.TempDir());
+	std::sort(left.begin(), left.end());
+	EXPECT_EQ(left, kept);
+	EXPECT_TRUE(mode_of(search).isFolder);
+	EXPECT_TRUE(mode_of(tree.Path("tmp/rummixfinder-l1v1ng/search-bbbbbb")).isFolder);
+	EXPECT_TRUE(mode_of(tree.Path("elsewhere/search-cccccc")).isFolder);
+
+	// Once the living one is gone too, the next start removes its folder as well.
+	kill_holder(alive);
+	remove_abandoned_holders();
+	EXPECT_FALSE(mode_of(living).isFolder);
+	EXPECT_TRUE(mode_of(own).isFolder);
+	remove_search_folder(search);
+	EXPECT_FALSE(mode_of(own).isFolder);
+}

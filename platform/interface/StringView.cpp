@@ -1,5 +1,9 @@
 #include "platform/interface/StringView.h"
 
+#include <cstring>
+
+#include "platform/app/Message.h"
+
 BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
                          uint32 flags)
     : BView(frame, name, resizingMode, flags), fText(text)
@@ -35,4 +39,14 @@ void BStringView::FallbackPreferredSize(float* width, float* height)
 	GetFont(&font);
 	*width = font.StringWidth(fText.String());
 	*height = font.Size() + 4;
+}
+
+bool BStringView::HandleScripting(BMessage* message, const char* property)
+{
+	if (strcmp(property, "Text") != 0 || message->what != B_GET_PROPERTY)
+		return BView::HandleScripting(message, property);
+	BMessage result;
+	(void)result.AddString("result", fText.String());
+	ReplyScripting(message, B_OK, &result);
+	return true;
 }

@@ -26,6 +26,8 @@ public:
 
 protected:
 	void FallbackPreferredSize(float* width, float* height) override;
+	// "Text" answers the text shown; it is read only, as it is for the user.
+	bool HandleScripting(BMessage* message, const char* property) override;
 
 private:
 	BString fText;

@@ -4,6 +4,8 @@
 #include "model/MessageCodes.h"
 #include "platform/interface/CheckBox.h"
 #include "platform/interface/MenuBar.h"
+#include "platform/interface/StringView.h"
+#include "platform/interface/TextControl.h"
 #include "tests/window/WindowTestSupport.h"
 
 using namespace window_test;
@@ -62,6 +64,63 @@ TEST_F(WindowTest, ShowLinesByScriptingKeepsTheCheckBoxTheItemAndTheSettingInSte
 		});
 		EXPECT_EQ(StoredSettings().fShowContents, row.expected);
 	}
+}
+
+} // namespace
+
+namespace {
+
+// What `get Text of View StatusLine of Window 0` asks, and its answer; B_OK and the text, or the
+// error.
+status_t get_view_text(BWindow* window, const char* view, BString* text)
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Text");
+	request.AddSpecifier("View", view);
+	BMessage reply;
+	status_t status = BMessenger(window).SendMessage(&request, &reply, 30000000, 30000000);
+	if (status != B_OK)
+		return status;
+	int32 error = B_OK;
+	(void)reply.FindInt32("error", &error);
+	if (error != B_OK)
+		return error;
+	const char* result = nullptr;
+	if (reply.FindString("result", &result) != B_OK)
+		return B_NAME_NOT_FOUND;
+	*text = result;
+	return B_OK;
+}
+
+TEST_F(WindowTest, TheStatusLineAnswersItsTextToScriptingAndRefusesToBeSet)
+{
+	Write("a.txt", "needle\n");
+	Write("b.txt", "hay\n");
+	GrepWindow* window = Open({Tree()});
+	BString before;
+	ASSERT_EQ(get_view_text(window, "StatusLine", &before), B_OK);
+	EXPECT_EQ(before, "");
+
+	locked(window,
+	       [&] { dynamic_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle"); });
+	post(window, MSG_START_CANCEL);
+	ASSERT_TRUE(WaitIdle(window));
+	BString text;
+	ASSERT_EQ(get_view_text(window, "StatusLine", &text), B_OK);
+	EXPECT_EQ(text, locked(window, [&] {
+		          return BString(
+		              dynamic_cast<BStringView*>(window->FindView("StatusLine"))->Text());
+	          }));
+	EXPECT_EQ(std::string(text.String()).rfind("2 files searched, 1 matching, 1 line, ", 0), 0u)
+	    << text.String();
+
+	BMessage set(B_SET_PROPERTY);
+	set.AddString("data", "forged");
+	set.AddSpecifier("Text");
+	set.AddSpecifier("View", "StatusLine");
+	EXPECT_NE(send_and_wait(window, set), B_OK);
+	ASSERT_EQ(get_view_text(window, "StatusLine", &text), B_OK);
+	EXPECT_NE(text, "forged");
 }
 
 } // namespace

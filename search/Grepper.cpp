@@ -275,6 +275,8 @@ status_t Grepper::GrepperThread()
 
 	message.MakeEmpty();
 	message.what = MSG_SEARCH_FINISHED;
+	// How many files the "Files:" patterns left out, so that a run that searched none says why.
+	(void)message.AddInt64("filtered", fFilteredOut);
 	// The last act: after this post the window may destroy this object. A closing window
 	// refuses it, and its destructor reaps this worker instead.
 	(void)target->PostMessage(&message);
@@ -434,8 +436,11 @@ bool Grepper::GetNextName(char* path, std::string* walkError)
 		if (entry.GetStat(&st) != B_OK)
 			continue;
 		// An entry chosen by hand is taken whatever its name.
-		if (fCurrentRef == refsTaken && !fNameFilter.Accepts(entry, S_ISDIR(st.st_mode)))
+		if (fCurrentRef == refsTaken && !fNameFilter.Accepts(entry, S_ISDIR(st.st_mode))) {
+			if (!S_ISDIR(st.st_mode))
+				fFilteredOut++;
 			continue;
+		}
 		if (S_ISDIR(st.st_mode)) {
 			ExamineSubdir(entry);
 			if (TakeWalkError(walkError))

@@ -113,4 +113,6 @@ private:
 	// A failure of the walk that GetNextName has still to hand out; worker thread only (the
 	// constructor may set it before the thread starts).
 	std::string fWalkError;
+	// Files below the targets that the walk left out by their names (worker thread only).
+	int64 fFilteredOut = 0;
 };

@@ -1,7 +1,5 @@
 #include "window/FileFilterView.h"
 
-#include <algorithm>
-
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
 #include "search/FileNameFilter.h"
@@ -10,12 +8,8 @@ namespace {
 
 // The field's patterns fit in as many bytes as the search text.
 constexpr int32 kMaxPatternBytes = 1000;
-// The narrowest the field gets, past its label, and the room between field and message.
+// The narrowest the field gets, past its label.
 constexpr float kMinFieldWidth = 140;
-constexpr float kGap = 6;
-// Estimated text widths run short of some desktop fonts: the message gets this much more.
-constexpr float kMessageSlack = 1.2f;
-constexpr rgb_color kMessageColor = {176, 0, 32, 255};
 
 } // namespace
 
@@ -28,18 +22,9 @@ FileFilterView::FileFilterView(BRect frame, uint32 resizingMode, BMessage* modif
 	fField->SetPlaceholderText("all files");
 	fField->SetModificationMessage(modification);
 	AddChild(fField);
-
-	fMessage = new BTextView(Bounds(), "FileFilterMessage", Bounds(), B_FOLLOW_RIGHT | B_FOLLOW_TOP,
-	                         B_WILL_DRAW);
-	fMessage->MakeEditable(false);
-	fMessage->SetStylable(true);
 }
 
-FileFilterView::~FileFilterView()
-{
-	if (fMessage->Parent() == nullptr)
-		delete fMessage;
-}
+FileFilterView::~FileFilterView() = default;
 
 const char* FileFilterView::Text() const
 {
@@ -61,35 +46,11 @@ bool FileFilterView::CheckPatterns()
 	FileNameFilter filter;
 	BString error;
 	if (filter.SetTo(fField->Text(), &error) == B_OK) {
-		ClearMessage();
+		fMessage = "";
 		return true;
 	}
-	ShowMessage(error.String());
+	fMessage = error;
 	return false;
-}
-
-const char* FileFilterView::Message() const
-{
-	return fMessage->Parent() != nullptr ? fMessage->Text() : "";
-}
-
-void FileFilterView::ShowMessage(const char* text)
-{
-	fMessage->SetText(text);
-	BFont font;
-	fMessage->GetFont(&font);
-	fMessage->SetFontAndColor(0, fMessage->TextLength(), &font, B_FONT_ALL, &kMessageColor);
-	if (fMessage->Parent() == nullptr)
-		AddChild(fMessage);
-	LayoutChildren();
-}
-
-void FileFilterView::ClearMessage()
-{
-	if (fMessage->Parent() == nullptr)
-		return;
-	RemoveChild(fMessage);
-	LayoutChildren();
 }
 
 void FileFilterView::GetPreferredSize(float* width, float* height)
@@ -103,28 +64,4 @@ void FileFilterView::GetPreferredSize(float* width, float* height)
 		*width = font.StringWidth(fField->Label()) + kMinFieldWidth;
 	if (height != nullptr)
 		*height = fieldHeight;
-}
-
-void FileFilterView::FrameResized(float /*width*/, float /*height*/)
-{
-	LayoutChildren();
-}
-
-// The field takes the width; a message takes what it needs of it at the right, but never
-// more than half.
-void FileFilterView::LayoutChildren()
-{
-	BRect bounds = Bounds();
-	float messageWidth = 0;
-	if (fMessage->Parent() != nullptr) {
-		BFont font;
-		fMessage->GetFont(&font);
-		messageWidth =
-		    std::min(font.StringWidth(fMessage->Text()) * kMessageSlack + 8, bounds.Width() * 0.5f);
-		fMessage->MoveTo(bounds.right - messageWidth, 0);
-		fMessage->ResizeTo(messageWidth, bounds.Height());
-		messageWidth += kGap;
-	}
-	fField->MoveTo(0, 0);
-	fField->ResizeTo(bounds.Width() - messageWidth, bounds.Height());
 }

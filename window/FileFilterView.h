@@ -1,14 +1,15 @@
 #pragma once
 
 // FileFilterView: the search window's "Files:" field, which holds the file-name patterns of the
-// next search, and beside it the message for a pattern that cannot be used. Part of the
-// window's panel; touched only with the window locked, like every view.
+// next search, and what is wrong with them when they cannot be used (the window shows that
+// under the field). Part of the window's panel; touched only with the window locked, like every
+// view.
 
 #include "platform/interface/View.h"
+#include "platform/support/String.h"
 
 class BMessage;
 class BTextControl;
-class BTextView;
 
 class FileFilterView : public BView {
 public:
@@ -21,21 +22,15 @@ public:
 	void SetText(const char* text);
 	void SetEnabled(bool enabled);
 
-	// Checks the field's patterns. A malformed one shows its message beside the field and
-	// returns false; the field's text is left as it is.
+	// Checks the field's patterns: false when one is malformed, whose message Message() then
+	// gives; the field's text is left as it is.
 	bool CheckPatterns();
-	// The message shown, or "" when there is none.
-	const char* Message() const;
-	void ClearMessage();
+	// What is wrong with the patterns last checked, or "" when nothing is.
+	const char* Message() const { return fMessage.String(); }
 
 	void GetPreferredSize(float* width, float* height) override;
-	void FrameResized(float width, float height) override;
 
 private:
-	void ShowMessage(const char* text);
-	void LayoutChildren();
-
 	BTextControl* fField;
-	// Attached beside the field only while it has something to say; owned here otherwise.
-	BTextView* fMessage;
+	BString fMessage;
 };

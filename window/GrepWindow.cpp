@@ -17,6 +17,7 @@
 #include "platform/interface/ScrollView.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
 #include "platform/storage/AppFileInfo.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
@@ -43,6 +44,12 @@ constexpr float kStatusMargin = 3;
 constexpr int32 kMaxSearchBytes = 1000;
 // The About box's first line is "Rummixfinder 5.1": that many bytes are set in bold.
 constexpr int32 kAboutBoldBytes = 16;
+constexpr rgb_color kMessageColor = {176, 0, 32, 255};
+
+// What the empty list and the status line say while nothing is chosen to search.
+constexpr const char* kNoTargetHint =
+    "Nothing is chosen to search.\n\nDrop files or folders here, or choose "
+    "\"Set Which Files to Search\" in the File menu (Ctrl+F).";
 
 BMenuItem* new_item(const char* label, uint32 what, char shortcut = 0)
 {
@@ -75,7 +82,8 @@ GrepWindow::GrepWindow(BMessage* message)
       fEscapeTextItem(nullptr), fTextOnlyItem(nullptr), fInvokePeItem(nullptr),
       fShowLinesItem(nullptr), fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr),
       fShiftJISItem(nullptr), fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr),
-      fButton(nullptr), fFileFilter(nullptr), fStatusView(nullptr)
+      fButton(nullptr), fFileFilter(nullptr), fPanel(nullptr), fScroller(nullptr),
+      fPatternMessage(nullptr), fPanelHeight(0), fStatusView(nullptr)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -94,6 +102,7 @@ GrepWindow::GrepWindow(BMessage* message)
 	CreateViews();
 	LayoutViews();
 	LoadPrefs();
+	ShowTargetHint();
 	TileIfMultipleWindows();
 	Show();
 }
@@ -110,6 +119,8 @@ GrepWindow::~GrepWindow()
 	}
 	fFilePanel.reset();
 	fModel.reset();
+	if (fPatternMessage != nullptr && fPatternMessage->Parent() == nullptr)
+		delete fPatternMessage;
 }
 
 void GrepWindow::InitRefsReceived(entry_ref* directory, BMessage* message)
@@ -183,6 +194,21 @@ void GrepWindow::CreateMenus()
 	fShiftJISItem = new_item("ShiftJIS", kShiftJISConversion);
 	fEUCItem = new_item("EUC", kEUCConversion);
 	fJISItem = new_item("JIS", kJISConversion);
+	// The labels name the programs of the system the program was first made for; these say
+	// what they stand for here.
+	fSelectInTrackerItem->SetToolTip("Opens the folder of each selected file in your file "
+	                                 "manager, with the file selected there.");
+	fInvokePeItem->SetToolTip("Opens results in your text editor at the matching line. When "
+	                          "off, a file opens in the application your desktop prefers for "
+	                          "it.");
+	fEscapeTextItem->SetToolTip("Searches for the text just as it is typed. When off, the text "
+	                            "goes to grep through the shell in grep's own syntax: options, "
+	                            "regular expressions and shell quoting.");
+	fUTF8Item->SetToolTip("Reads the files as UTF-8 (Unicode).");
+	fShiftJISItem->SetToolTip("Reads the files as Shift-JIS, Japanese as Windows writes it "
+	                          "(code page 932).");
+	fEUCItem->SetToolTip("Reads the files as EUC-JP, Japanese as Unix systems write it.");
+	fJISItem->SetToolTip("Reads the files as JIS (ISO-2022-JP), Japanese as e-mail carries it.");
 
 	fFileMenu->AddItem(fNewWindowItem);
 	fFileMenu->AddSeparatorItem();
@@ -259,6 +285,11 @@ void GrepWindow::CreateViews()
 	fFileFilter = new FileFilterView(BRect(0, 0, 1, 1), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
 	                                 new BMessage(MSG_FILE_FILTER));
 	fFileFilter->ResizeToPreferred();
+	fPatternMessage = new BTextView(BRect(0, 0, 1, 1), "FileFilterMessage", BRect(0, 0, 1, 1),
+	                                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	fPatternMessage->MakeEditable(false);
+	fPatternMessage->SetStylable(true);
+	fPatternMessage->SetAccessibleName("Files: problem");
 
 	fSearchResults = new GrepListView();
 	fSearchResults->SetInvocationMessage(new BMessage(MSG_INVOKE_ITEM));
@@ -281,11 +312,11 @@ void GrepWindow::LayoutViews()
 	float menubarHeight = 20;
 	fMenuBar->GetPreferredSize(&menubarWidth, &menubarHeight);
 
-	BBox* panel = new BBox(BRect(0, menubarHeight + 1, 2, menubarHeight + 2), "",
-	                       B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-	                       B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_PLAIN_BORDER);
+	BBox* panel = fPanel = new BBox(
+	    BRect(0, menubarHeight + 1, 2, menubarHeight + 2), "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	    B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_PLAIN_BORDER);
 
-	BScrollView* scroller =
+	BScrollView* scroller = fScroller =
 	    new BScrollView("ScrollSearchResults", fSearchResults, B_FOLLOW_ALL_SIDES,
 	                    B_FULL_UPDATE_ON_RESIZE, true, true, B_NO_BORDER);
 	scroller->ResizeToPreferred();
@@ -313,6 +344,7 @@ void GrepWindow::LayoutViews()
 
 	AddChild(panel);
 	panel->ResizeTo(width, panelHeight);
+	fPanelHeight = panelHeight;
 	panel->AddChild(fSearch);
 	panel->AddChild(fShowLinesCheckbox);
 	panel->AddChild(fFileFilter);
@@ -427,6 +459,9 @@ void GrepWindow::FrameMoved(BPoint newPosition)
 void GrepWindow::FrameResized(float newWidth, float newHeight)
 {
 	BWindow::FrameResized(newWidth, newHeight);
+	// The message line wraps anew at the new width.
+	if (fPatternMessage->Parent() != nullptr)
+		LayoutPanel();
 	fModel->fFrame = Frame();
 	(void)SavePrefs();
 }
@@ -508,7 +543,7 @@ void GrepWindow::MessageReceived(BMessage* message)
 		OnReportError(message);
 		break;
 	case MSG_SEARCH_FINISHED:
-		OnSearchFinished();
+		OnSearchFinished(message);
 		break;
 	case MSG_STATUS_PULSE:
 		fStatusLine->Pulse();
@@ -600,13 +635,18 @@ void GrepWindow::OnStartCancel()
 {
 	switch (fModel->fState) {
 	case STATE_IDLE: {
+		// A malformed pattern starts nothing and keeps the results shown; its message shows
+		// under the field.
+		if (!fFileFilter->CheckPatterns()) {
+			ShowPatternMessage(fFileFilter->Message());
+			return;
+		}
 		fSearchResults->MakeEmptyAndDeleteItems();
 		fStatusLine->Clear();
-		if (fSearch->TextView()->TextLength() == 0)
+		if (fSearch->TextView()->TextLength() == 0) {
+			ShowTargetHint();
 			return;
-		// A malformed pattern starts nothing; its message shows beside the field.
-		if (!fFileFilter->CheckPatterns())
-			return;
+		}
 		fModel->fFileFilter = fFileFilter->Text();
 
 		fModel->fState = STATE_SEARCH;
@@ -693,9 +733,18 @@ void GrepWindow::OnReportError(BMessage* message)
 	fSearchResults->AddItem(new BStringItem(error));
 }
 
-void GrepWindow::OnSearchFinished()
+void GrepWindow::OnSearchFinished(BMessage* message)
 {
-	fStatusLine->SearchEnded(fModel->fState == STATE_CANCEL);
+	const bool cancelled = fModel->fState == STATE_CANCEL;
+	fStatusLine->SearchEnded(cancelled);
+	// Say why nothing was searched: nothing was chosen, or every file was left out by name.
+	int64 filteredOut = 0;
+	if (message == nullptr || message->FindInt64("filtered", 0, &filteredOut) != B_OK)
+		filteredOut = 0;
+	if (!HasTarget())
+		fStatusLine->ShowNothingChosen();
+	else if (!cancelled && fStatusLine->FilesSearched() == 0 && filteredOut > 0)
+		fStatusLine->ShowFilteredOut(filteredOut, fModel->fFileFilter.String());
 	fModel->fState = STATE_IDLE;
 
 	// After posting this message the worker touches nothing of its object.
@@ -806,11 +855,61 @@ void GrepWindow::OnSearchText()
 
 void GrepWindow::OnFileFilter()
 {
-	// An edit makes a complaint about the old text stale. The text reaches the Model (and the
-	// settings with the next save) only while no search reads it.
-	fFileFilter->ClearMessage();
+	// Checked as it is typed, so that a malformed pattern is named before a search is tried.
+	// The text reaches the Model (and the settings with the next save) only while no search
+	// reads it.
+	(void)fFileFilter->CheckPatterns();
+	ShowPatternMessage(fFileFilter->Message());
 	if (fModel->fState == STATE_IDLE)
 		fModel->fFileFilter = fFileFilter->Text();
+}
+
+void GrepWindow::ShowPatternMessage(const char* text)
+{
+	const bool show = text != nullptr && text[0] != '\0';
+	if (!show && fPatternMessage->Parent() == nullptr)
+		return;
+	if (show) {
+		BString line("Files: ");
+		line << text;
+		if (line != fPatternMessage->Text()) {
+			fPatternMessage->SetText(line.String());
+			BFont font;
+			fPatternMessage->GetFont(&font);
+			fPatternMessage->SetFontAndColor(0, fPatternMessage->TextLength(), &font, B_FONT_ALL,
+			                                 &kMessageColor);
+		}
+		if (fPatternMessage->Parent() == nullptr)
+			fPanel->AddChild(fPatternMessage);
+	} else {
+		fPanel->RemoveChild(fPatternMessage);
+	}
+	LayoutPanel();
+}
+
+// The message line, when there is one, spans the panel under its rows, as high as its text
+// wrapped at that width; the list starts under the panel.
+void GrepWindow::LayoutPanel()
+{
+	const float width = fPanel->Bounds().Width();
+	float messageHeight = 0;
+	if (fPatternMessage->Parent() != nullptr) {
+		const float textWidth = width - 2 * kMargin;
+		fPatternMessage->ResizeTo(textWidth, fPatternMessage->Frame().Height());
+		float preferredWidth = 0;
+		fPatternMessage->GetPreferredSize(&preferredWidth, &messageHeight);
+		fPatternMessage->MoveTo(kMargin, fPanelHeight - kMargin / 2);
+		fPatternMessage->ResizeTo(textWidth, messageHeight);
+		messageHeight += kMargin / 2;
+	}
+	const float panelHeight = fPanelHeight + messageHeight;
+	if (fPanel->Frame().Height() == panelHeight)
+		return;
+	fPanel->ResizeTo(width, panelHeight);
+	const BRect list = fScroller->Frame();
+	const float top = fPanel->Frame().bottom + 1;
+	fScroller->MoveTo(list.left, top);
+	fScroller->ResizeTo(list.Width(), list.bottom - top);
 }
 
 void GrepWindow::OnHistoryItem(BMessage* message)
@@ -834,7 +933,23 @@ void GrepWindow::SetTargetFrom(BMessage* message)
 
 	fSearchResults->MakeEmptyAndDeleteItems();
 	fStatusLine->Clear();
+	ShowTargetHint();
 	SetWindowTitle();
+}
+
+bool GrepWindow::HasTarget() const
+{
+	entry_ref unused;
+	return fModel->fDirectory != entry_ref() ||
+	       fModel->fSelectedFiles.FindRef("refs", 0, &unused) == B_OK;
+}
+
+void GrepWindow::ShowTargetHint()
+{
+	const bool nothing = !HasTarget();
+	fSearchResults->SetEmptyText(nothing ? kNoTargetHint : "");
+	if (nothing && fModel->fState == STATE_IDLE)
+		fStatusLine->ShowNothingChosen();
 }
 
 void GrepWindow::OnFileDrop(BMessage* message)

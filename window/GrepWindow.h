@@ -14,6 +14,7 @@
 #include "platform/support/String.h"
 
 class BAlert;
+class BBox;
 class BButton;
 class BCheckBox;
 class BFilePanel;
@@ -21,8 +22,10 @@ class BList;
 class BMenu;
 class BMenuBar;
 class BMenuItem;
+class BScrollView;
 class BStringView;
 class BTextControl;
+class BTextView;
 class FileFilterView;
 class GrepListView;
 class Grepper;
@@ -83,7 +86,7 @@ private:
 	void OnReportFileName(BMessage* message);
 	void OnReportResult(BMessage* message);
 	void OnReportError(BMessage* message);
-	void OnSearchFinished();
+	void OnSearchFinished(BMessage* message);
 	void OnNewWindow();
 	void OnOpenPanel();
 	void OnRefsReceived(BMessage* message);
@@ -117,6 +120,14 @@ private:
 	bool MarkEncodingItem();
 	// Drops and panel choices share one shape: a new target, an empty list, a new title.
 	void SetTargetFrom(BMessage* message);
+	// Whether any file or folder is chosen to search.
+	bool HasTarget() const;
+	// With nothing chosen, the empty list and the status line say how to choose.
+	void ShowTargetHint();
+	// The line under the panel's rows that says what is wrong with the "Files:" patterns
+	// (nothing: no line), and the panel and list laid out around it.
+	void ShowPatternMessage(const char* text);
+	void LayoutPanel();
 
 	// The views, menus and items belong to the window's view tree, which deletes them with the
 	// window; these pointers only name them.
@@ -154,6 +165,13 @@ private:
 	BCheckBox* fShowLinesCheckbox;
 	BButton* fButton;
 	FileFilterView* fFileFilter;
+	// The panel and the scroll view around the list, which the message line moves.
+	BBox* fPanel;
+	BScrollView* fScroller;
+	// Attached to the panel only while it has something to say; owned here otherwise.
+	BTextView* fPatternMessage;
+	// The panel's height without a message line.
+	float fPanelHeight;
 
 	BStringView* fStatusView;
 

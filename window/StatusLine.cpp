@@ -105,6 +105,26 @@ void StatusLine::Clear()
 		fView->SetText("");
 }
 
+void StatusLine::ShowNothingChosen()
+{
+	if (fEnabled)
+		fView->SetText(kNothingChosen, true);
+}
+
+void StatusLine::ShowFilteredOut(int64 files, const char* filter)
+{
+	if (fEnabled)
+		fView->SetText(FilteredOut(files, filter).String(), true);
+}
+
+BString StatusLine::FilteredOut(int64 files, const char* filter)
+{
+	BString text;
+	text << "0 of " << Grouped(files) << (files == 1 ? " file matches" : " files match")
+	     << " Files: " << filter;
+	return text;
+}
+
 BString StatusLine::Figures(int64 files, int64 matching, int64 lines)
 {
 	BString text;

@@ -44,6 +44,10 @@ public:
 	void SearchEnded(bool cancelled);
 	// The results the line described are gone (a new target, an empty search).
 	void Clear();
+	// Why a search has nothing to show, in place of the figures: nothing is chosen to search;
+	// every one of `files` files was left out by the "Files:" patterns `filter`.
+	void ShowNothingChosen();
+	void ShowFilteredOut(int64 files, const char* filter);
 
 	// For the benchmarks: a line that counts and shows nothing, as if there were none.
 	void SetEnabled(bool enabled) { fEnabled = enabled; }
@@ -62,6 +66,9 @@ public:
 	// "9,622 files could not be searched: sh: 1: Syntax error" (without a diagnostic, the count
 	// alone)
 	static BString Failures(int64 failed, const char* diagnostic);
+	// "0 of 9,622 files match Files: *.h"
+	static BString FilteredOut(int64 files, const char* filter);
+	static constexpr const char* kNothingChosen = "No files or folders are chosen to search";
 
 private:
 	void CountInHand();

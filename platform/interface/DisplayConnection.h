@@ -150,6 +150,7 @@ struct MenuItemState {
 	display_id menu = 0; // the menu it is in
 	int32 index = 0;
 	BString label;
+	BString toolTip;      // what the item does, or empty
 	char shortcut = 0;    // a capital letter, or 0
 	uint32 modifiers = 0; // always includes B_COMMAND_KEY when there is a shortcut
 	bool marked = false;

@@ -115,6 +115,16 @@ int32 BListView::IndexOf(const BListItem* item) const
 	return -1;
 }
 
+void BListView::SetEmptyText(const char* text)
+{
+	AssertLocked();
+	BString newText(text);
+	if (newText == fEmptyText)
+		return;
+	fEmptyText = newText;
+	RecordOp(display_op::ViewLabel{DisplayId(), fEmptyText});
+}
+
 void BListView::SetListType(list_view_type type)
 {
 	AssertLocked();
@@ -234,6 +244,7 @@ void BListView::DescribeState(ViewState* state) const
 {
 	BView::DescribeState(state);
 	state->listType = fListType;
+	state->label = fEmptyText;
 }
 
 int32 BListView::FullListCountItems() const

@@ -47,6 +47,10 @@ public:
 	list_view_type ListType() const { return fListType; }
 	void SetListType(list_view_type type);
 
+	// A hint the display shows in the list while it has no rows ("" for none).
+	void SetEmptyText(const char* text);
+	const char* EmptyText() const { return fEmptyText.String(); }
+
 	// Selection by displayed index. Without extend the other rows are deselected; a
 	// single-selection list always keeps at most one row selected.
 	void Select(int32 index, bool extend = false);
@@ -120,6 +124,7 @@ private:
 	static DisplayRow RowOf(const BListItem* item);
 
 	list_view_type fListType;
+	BString fEmptyText;
 	// Every row. Rows added one after another at the same place (sub-rows added under a row,
 	// each becoming its first) wait in fStaged, newest last, and join in one step at the next
 	// look at the list, so that adding k sub-rows costs O(k) and not O(k^2).

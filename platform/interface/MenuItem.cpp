@@ -50,6 +50,17 @@ void BMenuItem::SetLabel(const char* label)
 	RecordChange();
 }
 
+void BMenuItem::SetToolTip(const char* text)
+{
+	if (fMenu != nullptr)
+		fMenu->AssertMenuLocked();
+	BString newText(text);
+	if (newText == fToolTip)
+		return;
+	fToolTip = newText;
+	RecordChange();
+}
+
 void BMenuItem::SetMarked(bool marked)
 {
 	if (fMenu != nullptr)
@@ -121,6 +132,7 @@ void BMenuItem::DescribeState(MenuItemState* state) const
 	state->menu = fMenu != nullptr ? fMenu->DisplayId() : 0;
 	state->index = fMenu != nullptr ? fMenu->IndexOf(this) : -1;
 	state->label = fLabel;
+	state->toolTip = fToolTip;
 	state->shortcut = fShortcut;
 	state->modifiers = fModifiers;
 	state->marked = fMarked;

@@ -32,6 +32,10 @@ public:
 	char Shortcut(uint32* modifiers = nullptr) const;
 	virtual void SetShortcut(char shortcut, uint32 modifiers);
 
+	// What the item does, for a tooltip and for assistive technologies ("" for nothing).
+	void SetToolTip(const char* text);
+	const char* ToolTip() const { return fToolTip.String(); }
+
 	BMenu* Submenu() const { return fSubmenu; }
 	// The menu the item is in, or nullptr.
 	BMenu* Menu() const { return fMenu; }
@@ -56,6 +60,7 @@ private:
 
 	display_id fId;
 	BString fLabel;
+	BString fToolTip;
 	char fShortcut = 0;
 	uint32 fModifiers = 0;
 	bool fMarked = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -59,6 +60,26 @@ void OutlineView::SetListType(list_view_type type)
 {
 	setSelectionMode(type == B_MULTIPLE_SELECTION_LIST ? QAbstractItemView::ExtendedSelection
 	                                                   : QAbstractItemView::SingleSelection);
+}
+
+void OutlineView::SetEmptyText(const QString& text)
+{
+	if (text == fEmptyText)
+		return;
+	fEmptyText = text;
+	viewport()->update();
+}
+
+void OutlineView::paintEvent(QPaintEvent* event)
+{
+	QListView::paintEvent(event);
+	if (fEmptyText.isEmpty() || fModel->rowCount() > 0)
+		return;
+	QPainter painter(viewport());
+	painter.setPen(palette().color(QPalette::PlaceholderText));
+	const int margin = 3 * fontMetrics().height() / 2;
+	painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+	                 Qt::AlignCenter | Qt::TextWordWrap, fEmptyText);
 }
 
 void OutlineView::UpdateContentWidth()

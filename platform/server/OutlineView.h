@@ -38,6 +38,10 @@ public:
 	void BeginBatch();
 	void EndBatch();
 
+	// The hint shown, greyed and centred, while the list has no rows.
+	void SetEmptyText(const QString& text);
+	QString EmptyText() const { return fEmptyText; }
+
 	// The user's expanding or collapsing of a row (also what the arrows do).
 	void ToggleExpanded(int32 index, bool expanded);
 
@@ -49,6 +53,7 @@ protected:
 	void keyPressEvent(QKeyEvent* event) override;
 	void mousePressEvent(QMouseEvent* event) override;
 	void mouseDoubleClickEvent(QMouseEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
 
 private:
 	bool ToggleArrowAt(const QPoint& position);
@@ -62,4 +67,5 @@ private:
 	bool fInBatch = false;
 	int32 fTopBeforeReset = -1;
 	std::vector<std::pair<int32, int32>> fSelection;
+	QString fEmptyText;
 };

@@ -80,6 +80,8 @@ void ServerWindow::Apply(const display_op::MenuCreate& create)
 	if (owner == nullptr)
 		return;
 	auto* menu = new QMenu(plain_label(create.label), owner);
+	// Items that say what they do on this desktop show it when the pointer rests on them.
+	menu->setToolTipsVisible(true);
 	menu->menuAction()->setProperty(kLabelProperty, from_utf8(create.label));
 	owner->insertAction(action_at(owner, create.index), menu->menuAction());
 	menu->menuAction()->setEnabled(create.enabled);
@@ -192,6 +194,14 @@ void ServerWindow::UpdateActionText(ItemEntry& entry)
 	if (action->text().isEmpty())
 		action->setText(plain_label(state.label) + keys);
 	action->setEnabled(state.enabled);
+	const QString toolTip = from_utf8(state.toolTip);
+	if (action->whatsThis() != toolTip) {
+		// Shown when the pointer rests on the item; the what's-this text is what assistive
+		// technologies read as the item's help.
+		action->setToolTip(toolTip.isEmpty() ? action->text() : toolTip);
+		action->setWhatsThis(toolTip);
+		action->setStatusTip(toolTip);
+	}
 	action->setCheckable(state.marked);
 	action->setChecked(state.marked);
 	if (relabelled)

@@ -150,8 +150,12 @@ QWidget* ServerWindow::MakeWidget(const ViewState& state, QWidget* parent)
 	case ViewKind::MenuBar:
 		return make_menu_bar(parent);
 	case ViewKind::ListView:
-	case ViewKind::OutlineListView:
-		return new OutlineView(state.kind == ViewKind::OutlineListView, state.listType, parent);
+	case ViewKind::OutlineListView: {
+		auto* list =
+		    new OutlineView(state.kind == ViewKind::OutlineListView, state.listType, parent);
+		list->SetEmptyText(from_utf8(state.label));
+		return list;
+	}
 	case ViewKind::Box:
 		return make_box(state, parent);
 	case ViewKind::ScrollView:
@@ -372,6 +376,8 @@ void ServerWindow::Apply(const display_op::ViewLabel& label)
 		group->setTitle(from_utf8(label.label));
 	else if (auto* status = dynamic_cast<StatusLabel*>(widget))
 		status->setText(from_utf8(label.label));
+	else if (auto* list = dynamic_cast<OutlineView*>(widget))
+		list->SetEmptyText(from_utf8(label.label));
 	else if (widget != nullptr) {
 		if (auto* text = widget->findChild<QLabel*>(QStringLiteral("Label")))
 			text->setText(from_utf8(label.label));

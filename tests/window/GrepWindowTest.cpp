@@ -14,7 +14,9 @@
 #include "platform/interface/MenuBar.h"
 #include "platform/interface/ScrollView.h"
 #include "platform/interface/StringItem.h"
+#include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
 #include "platform/storage/Path.h"
 #include "search/Grepper.h"
 #include "tests/window/WindowTestSupport.h"
@@ -735,28 +737,43 @@ TEST_F(WindowTest, TheFilesFieldPicksTheFilesAndAMalformedPatternStartsNothing)
 	ASSERT_TRUE(WaitIdle(window));
 	EXPECT_EQ(file_rows(), (std::vector<std::string>{"0|" + a, "0|" + c}));
 
-	// An unclosed bracket: a message beside the field, no search, the text kept.
+	// An unclosed bracket: the message shows as it is typed, under the field, across the
+	// panel; a search does not start and the results shown stay.
 	set_filter("*.txt *.[ch");
+	const char* expected = "\"*.[ch\" has a \"[\" without its \"]\"";
+	locked(window, [&] {
+		EXPECT_STREQ(window->FileFilter()->Message(), expected);
+		BView* message = window->FindView("FileFilterMessage");
+		ASSERT_NE(message, nullptr);
+		EXPECT_EQ(message->Parent(), window->FileFilter()->Parent());
+		EXPECT_STREQ(dynamic_cast<BTextView*>(message)->Text(),
+		             (std::string("Files: ") + expected).c_str());
+		EXPECT_GT(message->Frame().top, window->FileFilter()->Frame().bottom) << "under the field";
+		EXPECT_EQ(message->Frame().Width(), message->Parent()->Bounds().Width() - 16);
+		// The list moved down to make room.
+		EXPECT_GT(results(window)->Parent()->Frame().top, message->Parent()->Frame().bottom);
+	});
 	post(window, MSG_START_CANCEL);
 	locked(window, [&] {
 		EXPECT_EQ(window->WindowModel()->fState, int32(STATE_IDLE));
 		EXPECT_EQ(window->Worker(), nullptr);
-		EXPECT_STREQ(window->FileFilter()->Message(), "\"*.[ch\" has a \"[\" without its \"]\"");
-		BView* message = window->FindView("FileFilterMessage");
-		ASSERT_NE(message, nullptr);
-		EXPECT_EQ(message->Parent(), window->FileFilter());
-		EXPECT_LT(filter_field(window)->Frame().right, message->Frame().left) << "beside the field";
+		EXPECT_STREQ(window->FileFilter()->Message(), expected);
 		EXPECT_STREQ(filter_field(window)->Text(), "*.txt *.[ch");
 		EXPECT_STREQ(search_button(window)->Label(), "Search");
 	});
-	EXPECT_TRUE(rows_of(window).empty());
+	EXPECT_EQ(file_rows(), (std::vector<std::string>{"0|" + a, "0|" + c}))
+	    << "the malformed pattern emptied the results";
 
-	// Mending the text takes the message away; the search then runs.
+	// Mending the text takes the message away and gives the list its room back; the search
+	// then runs.
+	const float listTop = locked(window, [&] { return results(window)->Parent()->Frame().top; });
 	set_filter("*.txt *.[ch]");
 	locked(window, [&] {
 		EXPECT_STREQ(window->FileFilter()->Message(), "");
 		EXPECT_EQ(window->FindView("FileFilterMessage"), nullptr);
-		EXPECT_EQ(filter_field(window)->Frame().Width(), window->FileFilter()->Bounds().Width());
+		EXPECT_NEAR(filter_field(window)->Frame().Width(), window->FileFilter()->Bounds().Width(),
+		            0.01);
+		EXPECT_LT(results(window)->Parent()->Frame().top, listTop);
 	});
 	start_search(window, "needle");
 	ASSERT_TRUE(WaitIdle(window));
@@ -1150,4 +1167,133 @@ TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)
 			snooze(2000);
 		EXPECT_NE(get_thread_info(worker, &info), B_OK) << "the worker outlived its window";
 	}
+}
+
+// Why a search found nothing: nothing chosen, or the "Files:" patterns.
+
+namespace {
+
+std::string status_text(BWindow* window)
+{
+	return locked(window, [&] {
+		return std::string(dynamic_cast<BStringView*>(window->FindView("StatusLine"))->Text());
+	});
+}
+
+std::string empty_text(BWindow* window)
+{
+	return locked(window, [&] { return std::string(results(window)->EmptyText()); });
+}
+
+} // namespace
+
+TEST_F(WindowTest, WithNothingChosenTheListAndTheStatusLineSayHowToChoose)
+{
+	GrepWindow* window = Open();
+	EXPECT_EQ(status_text(window), "No files or folders are chosen to search");
+	EXPECT_NE(empty_text(window).find("Drop files or folders here"), std::string::npos);
+	EXPECT_NE(empty_text(window).find("\"Set Which Files to Search\""), std::string::npos);
+
+	// A search all the same ends saying so, not "0 files searched".
+	start_search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(status_text(window), "No files or folders are chosen to search");
+
+	// A dropped folder takes the hint away.
+	Write("a.txt", "needle\n");
+	BMessage drop(B_SIMPLE_DATA);
+	entry_ref tree = ref_for(Tree());
+	drop.AddRef("refs", &tree);
+	post(window, drop);
+	EXPECT_EQ(empty_text(window), "");
+	EXPECT_EQ(status_text(window), "");
+	start_search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(status_text(window).rfind("1 file searched, 1 matching, 1 line, ", 0), 0u)
+	    << status_text(window);
+
+	// A window opened on a target shows no hint.
+	GrepWindow* other = Open(std::vector<std::string>{Tree()});
+	EXPECT_EQ(empty_text(other), "");
+	EXPECT_EQ(status_text(other), "");
+}
+
+TEST_F(WindowTest, ASearchWhosePatternsLeaveOutEveryFileSaysSo)
+{
+	for (const char* name : {"a.txt", "b.txt", "sub/c.cpp"})
+		Write(name, "needle\n");
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	struct Row {
+		const char* filter;
+		const char* text;
+		std::string expected; // the start of the status line
+	};
+	const Row rows[] = {
+	    {"*.h", "needle", "0 of 3 files match Files: *.h"},
+	    {"*.txt", "needle", "2 files searched, 2 matching, 2 lines, "},
+	    // Files searched without a match are no filter's doing.
+	    {"*.txt", "absent", "2 files searched, 0 matching, 0 lines, "},
+	    {"!*.txt !*.cpp", "needle", "0 of 3 files match Files: !*.txt !*.cpp"},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.filter);
+		locked(window, [&] { filter_field(window)->SetText(row.filter); });
+		ASSERT_TRUE(sync(window));
+		start_search(window, row.text);
+		ASSERT_TRUE(WaitIdle(window));
+		EXPECT_EQ(status_text(window).rfind(row.expected, 0), 0u) << status_text(window);
+	}
+}
+
+TEST_F(WindowTest, TheFilesMessageWrapsWholeAtTheSmallestWidth)
+{
+	GrepWindow* window = Open();
+	locked(window, [&] {
+		float minWidth, maxWidth, minHeight, maxHeight;
+		window->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+		window->ResizeTo(minWidth, minHeight);
+		filter_field(window)->SetText("*.cpp some/where/deep/inside/a/rather/long/path/*.h");
+	});
+	ASSERT_TRUE(sync(window));
+	locked(window, [&] {
+		auto* message = dynamic_cast<BTextView*>(window->FindView("FileFilterMessage"));
+		ASSERT_NE(message, nullptr);
+		BView* panel = message->Parent();
+		EXPECT_EQ(message->Frame().Width(), panel->Bounds().Width() - 16);
+		float width = 0, height = 0;
+		message->GetPreferredSize(&width, &height);
+		EXPECT_GE(message->Frame().Height(), height) << "the message is cut";
+		EXPECT_GE(panel->Bounds().bottom, message->Frame().bottom) << "the panel cuts it";
+		// The field keeps its row and its width.
+		EXPECT_GE(filter_field(window)->Frame().Width(), 140);
+		EXPECT_LT(window->FileFilter()->Frame().bottom, message->Frame().top);
+	});
+}
+
+TEST_F(WindowTest, ItemsNamedAfterTheFirstPlatformSayWhatTheyDoHere)
+{
+	struct Row {
+		const char* label;
+		std::vector<const char*> words;
+	};
+	const Row rows[] = {
+	    {"Show Files in Tracker", {"file manager"}},
+	    {"Open files in Pe", {"text editor", "at the matching line"}},
+	    {"Escape search text", {"grep", "shell"}},
+	    {"UTF8", {"UTF-8"}},
+	    {"ShiftJIS", {"Shift-JIS", "Japanese"}},
+	    {"EUC", {"EUC-JP", "Japanese"}},
+	    {"JIS", {"ISO-2022-JP", "Japanese"}},
+	};
+	GrepWindow* window = Open();
+	locked(window, [&] {
+		for (const Row& row : rows) {
+			SCOPED_TRACE(row.label);
+			BMenuItem* found = item(window, row.label);
+			ASSERT_NE(found, nullptr) << "the label changed";
+			const std::string says = found->ToolTip();
+			for (const char* word : row.words)
+				EXPECT_NE(says.find(word), std::string::npos) << says;
+		}
+	});
 }

@@ -634,3 +634,32 @@ TEST(ServerWindowTest, MovesResizesAndTheCloseBoxReachTheWindow)
 	ASSERT_TRUE(pump_until([&] { return window->QuitRequests() == 1; }));
 	EXPECT_TRUE(shown.presenter->isVisible());
 }
+
+TEST(ServerWindowTest, MenuItemsSayWhatTheyDoAndAnEmptyListShowsItsHint)
+{
+	ShownWindow shown;
+	SearchLikeWindow* window = shown.window;
+	ASSERT_TRUE(pump_until([&] { return shown.List() != nullptr; }));
+	QAction* option = shown.Action(window->fOptionItem);
+	ASSERT_NE(option, nullptr);
+	QMenu* options = shown.presenter->MenuOf(window->fOptions->DisplayId());
+	ASSERT_NE(options, nullptr);
+	EXPECT_TRUE(options->toolTipsVisible());
+	EXPECT_EQ(shown.List()->EmptyText(), QString());
+
+	window->Change([&] {
+		window->fOptionItem->SetToolTip("Tells capitals from small letters.");
+		window->fList->SetEmptyText("Drop files here.");
+	});
+	const QString says = QStringLiteral("Tells capitals from small letters.");
+	ASSERT_TRUE(pump_until([&] { return option->toolTip() == says; }));
+	EXPECT_EQ(option->whatsThis(), says);
+	EXPECT_EQ(shown.List()->EmptyText(), QStringLiteral("Drop files here."));
+	// A row takes the hint's place; taking the tooltip away leaves the label's.
+	window->Change([&] {
+		window->AddFile("/tmp/a.txt", {"1:alpha"});
+		window->fOptionItem->SetToolTip("");
+	});
+	ASSERT_TRUE(pump_until([&] { return option->whatsThis().isEmpty(); }));
+	EXPECT_GT(shown.List()->Model()->rowCount(), 0);
+}

@@ -36,6 +36,13 @@ enum : uint32 {
 	// The "Files:" field, whenever its text changes.
 	MSG_FILE_FILTER = 1027,
 
+	// File > "Save Results…", the save panel's choice ("directory", "name", "file_type"), and
+	// the saver's reports.
+	MSG_SAVE_RESULTS = 1060,
+	MSG_SAVE_REQUESTED = 1061,
+	MSG_SAVE_PROGRESS = 1062,
+	MSG_SAVE_FINISHED = 1063,
+
 	// The window's own clock: while a search runs, its status line shows the figures.
 	MSG_STATUS_PULSE = 1040,
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "actions/ResultSaver.h"
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
@@ -28,6 +29,7 @@
 #include "window/GrepListView.h"
 #include "window/MatchHighlighter.h"
 #include "window/ResultItem.h"
+#include "window/ResultLineItem.h"
 #include "window/ResultLines.h"
 #include "window/StatusLine.h"
 
@@ -74,16 +76,17 @@ std::string printable_line(const char* text)
 GrepWindow::GrepWindow(BMessage* message)
     : BWindow(BRect(0, 0, 1, 1), nullptr, B_DOCUMENT_WINDOW, 0, B_CURRENT_WORKSPACE),
       fSearch(nullptr), fSearchResults(nullptr), fMenuBar(nullptr), fFileMenu(nullptr),
-      fNewWindowItem(nullptr), fOpenPanelItem(nullptr), fCloseItem(nullptr), fAboutItem(nullptr),
-      fQuitItem(nullptr), fActionMenu(nullptr), fSelectAllItem(nullptr), fSearchItem(nullptr),
-      fTrimSelectionItem(nullptr), fCopyTextItem(nullptr), fSelectInTrackerItem(nullptr),
-      fOpenSelectionItem(nullptr), fPreferencesMenu(nullptr), fRecurseLinksItem(nullptr),
-      fRecurseDirsItem(nullptr), fSkipDotDirsItem(nullptr), fCaseSensitiveItem(nullptr),
-      fEscapeTextItem(nullptr), fTextOnlyItem(nullptr), fInvokePeItem(nullptr),
-      fShowLinesItem(nullptr), fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr),
-      fShiftJISItem(nullptr), fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr),
-      fButton(nullptr), fFileFilter(nullptr), fPanel(nullptr), fScroller(nullptr),
-      fPatternMessage(nullptr), fPanelHeight(0), fStatusView(nullptr)
+      fNewWindowItem(nullptr), fOpenPanelItem(nullptr), fSaveResultsItem(nullptr),
+      fCloseItem(nullptr), fAboutItem(nullptr), fQuitItem(nullptr), fActionMenu(nullptr),
+      fSelectAllItem(nullptr), fSearchItem(nullptr), fTrimSelectionItem(nullptr),
+      fCopyTextItem(nullptr), fSelectInTrackerItem(nullptr), fOpenSelectionItem(nullptr),
+      fPreferencesMenu(nullptr), fRecurseLinksItem(nullptr), fRecurseDirsItem(nullptr),
+      fSkipDotDirsItem(nullptr), fCaseSensitiveItem(nullptr), fEscapeTextItem(nullptr),
+      fTextOnlyItem(nullptr), fInvokePeItem(nullptr), fShowLinesItem(nullptr),
+      fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr), fShiftJISItem(nullptr),
+      fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr), fButton(nullptr),
+      fFileFilter(nullptr), fPanel(nullptr), fScroller(nullptr), fPatternMessage(nullptr),
+      fPanelHeight(0), fStatusView(nullptr), fSaveFileType(0)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -110,6 +113,9 @@ GrepWindow::GrepWindow(BMessage* message)
 GrepWindow::~GrepWindow()
 {
 	fStatusLine.reset();
+	// A save that still runs stops, and leaves any old file as it was.
+	fSaver.reset();
+	fSavePanel.reset();
 	// A running worker posts to this window: it must have ended first. A cancelled worker
 	// has ended already; its MSG_SEARCH_FINISHED can no longer be handled, so it goes here.
 	if (fGrepper != nullptr) {
@@ -172,6 +178,8 @@ void GrepWindow::CreateMenus()
 
 	fNewWindowItem = new_item("New Window", MSG_NEW_WINDOW, 'N');
 	fOpenPanelItem = new_item("Set Which Files to Search", MSG_OPEN_PANEL, 'F');
+	fSaveResultsItem =
+	    new BMenuItem("Save Results\u2026", new BMessage(MSG_SAVE_RESULTS), 'S', B_SHIFT_KEY);
 	fCloseItem = new_item("Close", B_QUIT_REQUESTED, 'W');
 	fAboutItem = new_item("About", B_ABOUT_REQUESTED);
 	fQuitItem = new_item("Quit", MSG_QUIT_NOW, 'Q');
@@ -213,6 +221,7 @@ void GrepWindow::CreateMenus()
 	fFileMenu->AddItem(fNewWindowItem);
 	fFileMenu->AddSeparatorItem();
 	fFileMenu->AddItem(fOpenPanelItem);
+	fFileMenu->AddItem(fSaveResultsItem);
 	fFileMenu->AddItem(fCloseItem);
 	fFileMenu->AddSeparatorItem();
 	fFileMenu->AddItem(fAboutItem);
@@ -255,6 +264,7 @@ void GrepWindow::CreateMenus()
 	SetKeyMenuBar(fMenuBar);
 
 	fSearchItem->SetEnabled(false);
+	fSaveResultsItem->SetEnabled(false);
 }
 
 void GrepWindow::CreateViews()
@@ -579,7 +589,19 @@ void GrepWindow::MessageReceived(BMessage* message)
 		OnAboutRequested();
 		break;
 	case B_CANCEL:
-		OnOpenPanelCancel();
+		OnPanelCancel(message);
+		break;
+	case MSG_SAVE_RESULTS:
+		OnSaveResults();
+		break;
+	case MSG_SAVE_REQUESTED:
+		OnSaveRequested(message);
+		break;
+	case MSG_SAVE_PROGRESS:
+		OnSaveProgress(message);
+		break;
+	case MSG_SAVE_FINISHED:
+		OnSaveFinished(message);
 		break;
 	default:
 		BWindow::MessageReceived(message);
@@ -643,6 +665,7 @@ void GrepWindow::OnStartCancel()
 		}
 		fSearchResults->MakeEmptyAndDeleteItems();
 		fStatusLine->Clear();
+		UpdateSaveResultsItem();
 		if (fSearch->TextView()->TextLength() == 0) {
 			ShowTargetHint();
 			return;
@@ -715,11 +738,13 @@ void GrepWindow::OnReportResult(BMessage* message)
 	// to the first leaves the lines in grep's order. The list takes such a run of insertions
 	// at one place as one batch.
 	for (int32 index = lines.CountPieces() - 1; index >= 0; index--) {
-		auto* row = new BStringItem(printable_line(lines.PieceAt(index)).c_str());
+		auto* row = new ResultLineItem(printable_line(lines.PieceAt(index)).c_str(),
+		                               lines.PieceContinuesLine(index), lines.PieceEndsLine(index));
 		if (size_t(index) < highlights.size())
 			row->SetHighlights(std::move(highlights[size_t(index)]));
 		fSearchResults->AddUnder(row, fileItem);
 	}
+	UpdateSaveResultsItem();
 }
 
 void GrepWindow::OnReportError(BMessage* message)
@@ -731,6 +756,7 @@ void GrepWindow::OnReportError(BMessage* message)
 	(void)message->FindString("diagnostic", &diagnostic); // only a failed command has one
 	fStatusLine->FileFailed(diagnostic);
 	fSearchResults->AddItem(new BStringItem(error));
+	UpdateSaveResultsItem();
 }
 
 void GrepWindow::OnSearchFinished(BMessage* message)
@@ -767,6 +793,7 @@ void GrepWindow::OnSearchFinished(BMessage* message)
 	fSearch->SetText(fOldPattern.String());
 	fSearch->TextView()->SelectAll();
 	fSearch->SetModificationMessage(new BMessage(MSG_SEARCH_TEXT));
+	UpdateSaveResultsItem();
 }
 
 void GrepWindow::OnCheckboxShowLines()
@@ -934,6 +961,7 @@ void GrepWindow::SetTargetFrom(BMessage* message)
 	fSearchResults->MakeEmptyAndDeleteItems();
 	fStatusLine->Clear();
 	ShowTargetHint();
+	UpdateSaveResultsItem();
 	SetWindowTitle();
 }
 

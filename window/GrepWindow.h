@@ -31,6 +31,7 @@ class GrepListView;
 class Grepper;
 class MatchHighlighter;
 class Model;
+class ResultSaver;
 class StatusLine;
 
 class GrepWindow : public BWindow {
@@ -57,6 +58,8 @@ public:
 	Grepper* Worker() const { return fGrepper.get(); }
 	BFilePanel* FilePanel() const { return fFilePanel.get(); }
 	FileFilterView* FileFilter() const { return fFileFilter; }
+	BFilePanel* SavePanel() const { return fSavePanel.get(); }
+	ResultSaver* Saver() const { return fSaver.get(); }
 	StatusLine* Status() const { return fStatusLine.get(); }
 
 private:
@@ -99,6 +102,15 @@ private:
 	void OnAboutRequested();
 	void OnOpenPanelCancel();
 	void OnEncoding(uint32 encoding);
+	void OnSaveResults();
+	void OnSaveRequested(BMessage* message);
+	void OnSaveProgress(BMessage* message);
+	void OnSaveFinished(BMessage* message);
+	void OnSavePanelCancel();
+	// Either panel closed: the message says which.
+	void OnPanelCancel(BMessage* message);
+	// "Save Results…" can be chosen while no search runs, no save runs and there are rows.
+	void UpdateSaveResultsItem();
 
 	// The result actions (actions/).
 	bool OpenInPe(const entry_ref& ref, int32 lineNumber);
@@ -137,6 +149,7 @@ private:
 	BMenu* fFileMenu;
 	BMenuItem* fNewWindowItem;
 	BMenuItem* fOpenPanelItem;
+	BMenuItem* fSaveResultsItem;
 	BMenuItem* fCloseItem;
 	BMenuItem* fAboutItem;
 	BMenuItem* fQuitItem;
@@ -181,6 +194,12 @@ private:
 	std::unique_ptr<Grepper> fGrepper;
 	BString fOldPattern;
 	std::unique_ptr<BFilePanel> fFilePanel;
+	// Saving the results: the open save panel, the folder and type it starts with, and the
+	// save that runs.
+	std::unique_ptr<BFilePanel> fSavePanel;
+	BString fSaveFolder;
+	int32 fSaveFileType;
+	std::unique_ptr<ResultSaver> fSaver;
 	// The status line below the list, and what finds the matches to highlight in line rows
 	// (made for each search from its text and options).
 	std::unique_ptr<StatusLine> fStatusLine;

@@ -24,6 +24,14 @@ public:
 
 	int32 CountPieces() const { return int32(fPieces.size()); }
 	const char* PieceAt(int32 index) const { return fPieces[size_t(index)].text; }
+	// The piece goes on with the line of the piece before it.
+	bool PieceContinuesLine(int32 index) const { return !fPieces[size_t(index)].startsLine; }
+	// The piece ends with the line's end.
+	bool PieceEndsLine(int32 index) const
+	{
+		const Piece& piece = fPieces[size_t(index)];
+		return piece.length > 0 && piece.text[piece.length - 1] == '\n';
+	}
 	// The lines grep printed: pieces that start one with its number.
 	int32 CountLines() const { return fLines; }
 

@@ -125,6 +125,13 @@ BString StatusLine::FilteredOut(int64 files, const char* filter)
 	return text;
 }
 
+void StatusLine::ShowNote(const char* text, bool announce)
+{
+	if (!fEnabled || fRunning)
+		return;
+	fView->SetText(text, announce);
+}
+
 BString StatusLine::Figures(int64 files, int64 matching, int64 lines)
 {
 	BString text;

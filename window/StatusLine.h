@@ -48,6 +48,9 @@ public:
 	// every one of `files` files was left out by the "Files:" patterns `filter`.
 	void ShowNothingChosen();
 	void ShowFilteredOut(int64 files, const char* filter);
+	// A word on something other than a search (a save's progress and outcome), shown unless a
+	// search runs; announced when `announce` is set.
+	void ShowNote(const char* text, bool announce);
 
 	// For the benchmarks: a line that counts and shows nothing, as if there were none.
 	void SetEnabled(bool enabled) { fEnabled = enabled; }

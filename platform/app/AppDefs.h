@@ -12,6 +12,7 @@ enum : uint32 {
 	B_REFS_RECEIVED = four_char_code("_RRC"),
 	B_SILENT_RELAUNCH = four_char_code("AREL"),
 	B_CANCEL = four_char_code("_CNC"),
+	B_SAVE_REQUESTED = four_char_code("_SRQ"),
 	B_SIMPLE_DATA = four_char_code("DATA"),
 	B_NO_REPLY = four_char_code("NONE"),
 	B_REPLY = four_char_code("RPLY"),

@@ -74,7 +74,9 @@ enum : uint32 {
 	// The menu bar has closed again: the window runs MenusEnded.
 	B_DISPLAY_MENUS_ENDED = four_char_code("_dME"),
 	// A file panel closed: "refs" (entry_ref, any number; none for a cancel), "directory"
-	// (entry_ref, the folder it showed last).
+	// (entry_ref, the folder it showed last). A save panel's choice is "refs" (one entry_ref: the
+	// folder to save in), "name" (string, the file's name in that folder) and "file_type" (int32,
+	// the index of the file type chosen).
 	B_DISPLAY_PANEL_DONE = four_char_code("_dPD"),
 };
 // B_WINDOW_MOVED carries "where" (BPoint, the new left-top in screen coordinates) and
@@ -166,6 +168,11 @@ struct FilePanelState {
 	uint32 nodeFlavors = B_FILE_NODE;
 	bool allowMultipleSelection = true;
 	bool modal = false;
+	// A save panel: the name it offers, the types of file it offers to save as (a label and
+	// the extension of each, without its dot) and the one chosen at first.
+	BString saveText;
+	std::vector<std::pair<BString, BString>> fileTypes;
+	int32 fileType = 0;
 };
 
 // The operations of an update. `window` is always the window the update is for.

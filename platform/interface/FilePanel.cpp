@@ -14,7 +14,7 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
 		fShared->directory = *directory;
 	fShared->nodeFlavors = nodeFlavors != 0 ? nodeFlavors : uint32(B_FILE_NODE);
 	fShared->allowMultiple = allowMultipleSelection;
-	fShared->message = message != nullptr ? *message : BMessage(B_REFS_RECEIVED);
+	fShared->message = message != nullptr ? *message : DefaultMessage(mode);
 	fShared->modal = modal;
 	fShared->hideWhenDone = hideWhenDone;
 }
@@ -87,7 +87,25 @@ void BFilePanel::SetTarget(BMessenger target)
 void BFilePanel::SetMessage(BMessage* message)
 {
 	std::lock_guard<std::mutex> guard(fShared->lock);
-	fShared->message = message != nullptr ? *message : BMessage(B_REFS_RECEIVED);
+	fShared->message = message != nullptr ? *message : DefaultMessage(fMode);
+}
+
+BMessage BFilePanel::DefaultMessage(file_panel_mode mode)
+{
+	return BMessage(mode == B_SAVE_PANEL ? uint32(B_SAVE_REQUESTED) : uint32(B_REFS_RECEIVED));
+}
+
+void BFilePanel::SetSaveText(const char* text)
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->saveText = text != nullptr ? text : "";
+}
+
+void BFilePanel::SetFileTypes(std::vector<std::pair<BString, BString>> types, int32 chosen)
+{
+	std::lock_guard<std::mutex> guard(fShared->lock);
+	fShared->fileTypes = std::move(types);
+	fShared->fileType = chosen;
 }
 
 uint32 BFilePanel::NodeFlavors() const

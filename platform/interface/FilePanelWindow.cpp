@@ -82,6 +82,25 @@ void FilePanelWindow::DescribeWindow(display_op::WindowCreate* create) const
 	create->panel.modal = fShared->modal;
 	BPath directory(&fShared->directory);
 	create->panel.directory = directory.InitCheck() == B_OK ? directory.Path() : "";
+	create->panel.saveText = fShared->saveText;
+	create->panel.fileTypes = fShared->fileTypes;
+	create->panel.fileType = fShared->fileType;
+}
+
+bool FilePanelWindow::SaveChoice(const BMessage* outcome, BMessage* choice) const
+{
+	entry_ref folder;
+	const char* name = nullptr;
+	if (outcome->FindRef("refs", &folder) != B_OK || outcome->FindString("name", &name) != B_OK ||
+	    name[0] == '\0')
+		return false;
+	int32 type = fShared->fileType;
+	(void)outcome->FindInt32("file_type", &type); // the first choice when the display has none
+	*choice = fShared->message;
+	(void)choice->AddRef("directory", &folder);
+	(void)choice->AddString("name", name);
+	(void)choice->AddInt32("file_type", type);
+	return true;
 }
 
 void FilePanelWindow::Done(const BMessage* outcome)
@@ -98,7 +117,10 @@ void FilePanelWindow::Done(const BMessage* outcome)
 		choice = fShared->message;
 		entry_ref ref;
 		int32 chosen = 0;
-		for (int32 i = 0; outcome->FindRef("refs", i, &ref) == B_OK; i++) {
+		if (fShared->mode == B_SAVE_PANEL)
+			chosen = SaveChoice(outcome, &choice) ? 1 : 0;
+		for (int32 i = 0;
+		     fShared->mode != B_SAVE_PANEL && outcome->FindRef("refs", i, &ref) == B_OK; i++) {
 			if (!flavor_allows(ref, fShared->nodeFlavors))
 				continue;
 			if (chosen > 0 && !fShared->allowMultiple)

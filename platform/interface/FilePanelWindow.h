@@ -6,6 +6,8 @@
 // its own thread; shares FilePanelShared (under its mutex) with the BFilePanel that made it.
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
@@ -27,6 +29,10 @@ struct FilePanelShared {
 	bool hideWhenDone = true;
 	// The title of the panel's window; empty for "Open" or "Save".
 	BString title;
+	// A save panel's offered name and file types (see BFilePanel::SetFileTypes).
+	BString saveText;
+	std::vector<std::pair<BString, BString>> fileTypes;
+	int32 fileType = 0;
 	// The window while the panel is shown.
 	BMessenger window;
 	BWindow* windowPointer = nullptr;
@@ -46,6 +52,8 @@ protected:
 private:
 	// Posts the choice (if any) and B_CANCEL, and closes when it should.
 	void Done(const BMessage* outcome);
+	// The save panel's choice as its message, or false after a cancel. Shared state locked.
+	bool SaveChoice(const BMessage* outcome, BMessage* choice) const;
 	void Close();
 
 	std::shared_ptr<FilePanelShared> fShared;

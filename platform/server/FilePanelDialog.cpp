@@ -13,16 +13,22 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 #include "platform/server/MainThread.h"
 
 FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& title)
-    : fFolders((state.nodeFlavors & B_DIRECTORY_NODE) != 0), fMultiple(state.allowMultipleSelection)
+    : fSave(state.mode == B_SAVE_PANEL),
+      fFolders(!fSave && (state.nodeFlavors & B_DIRECTORY_NODE) != 0),
+      fMultiple(!fSave && state.allowMultipleSelection)
 {
 	MainThread::AssertCurrent("FilePanelDialog");
 	// Only our own dialog lets files and folders be chosen together.
 	setOption(QFileDialog::DontUseNativeDialog, true);
 	setAcceptMode(QFileDialog::AcceptOpen);
-	if (fFolders) {
+	if (fSave) {
+		SetUpSave(state);
+	} else if (fFolders) {
 		setFileMode(QFileDialog::Directory);
 		setOption(QFileDialog::ShowDirsOnly, false);
 		// The folder mode's own words ("Directory", "Choose") would say folders only.
@@ -42,10 +48,57 @@ FilePanelDialog::FilePanelDialog(const FilePanelState& state, const QString& tit
 	if (fFolders)
 		KeepOpenEnabled();
 	// After the file mode, which puts the dialog's own default title ("Find Directory") in.
-	setWindowTitle(title.isEmpty() ? QStringLiteral("Open") : title);
+	setWindowTitle(title.isEmpty() ? (fSave ? QStringLiteral("Save") : QStringLiteral("Open"))
+	                               : title);
 	const QString start = QString::fromUtf8(state.directory.String());
 	setDirectory(start.isEmpty() || !QFileInfo(start).isDir() ? QDir::homePath() : start);
+	if (fSave && !state.saveText.IsEmpty())
+		selectFile(QString::fromUtf8(state.saveText.String()));
 	setModal(false);
+}
+
+void FilePanelDialog::SetUpSave(const FilePanelState& state)
+{
+	setAcceptMode(QFileDialog::AcceptSave);
+	setFileMode(QFileDialog::AnyFile);
+	for (const auto& [label, extension] : state.fileTypes) {
+		const QString suffix = QString::fromUtf8(extension.String());
+		fFilters.append(QStringLiteral("%1 (*.%2)").arg(QString::fromUtf8(label.String()), suffix));
+		fExtensions.append(suffix);
+	}
+	if (fFilters.isEmpty())
+		return;
+	setNameFilters(fFilters);
+	const int chosen = std::clamp(int(state.fileType), 0, int(fFilters.size()) - 1);
+	selectNameFilter(fFilters[chosen]);
+	// A name typed without an extension gets the chosen type's.
+	setDefaultSuffix(fExtensions[chosen]);
+	connect(this, &QFileDialog::filterSelected, this, &FilePanelDialog::OnFileTypeChosen);
+}
+
+void FilePanelDialog::OnFileTypeChosen(const QString& filter)
+{
+	const int index = int(fFilters.indexOf(filter));
+	if (index < 0)
+		return;
+	setDefaultSuffix(fExtensions[index]);
+	auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+	if (edit == nullptr)
+		return;
+	QString name = edit->text();
+	if (name.trimmed().isEmpty())
+		return;
+	// The extension of another offered type is replaced; any other name keeps what it has and
+	// gains the new one.
+	const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+	if (dot > 0 && fExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive))
+		name.truncate(dot);
+	edit->setText(name + QLatin1Char('.') + fExtensions[index]);
+}
+
+int FilePanelDialog::ChosenFileType() const
+{
+	return std::max(0, int(fFilters.indexOf(selectedNameFilter())));
 }
 
 FilePanelDialog::~FilePanelDialog() = default;
@@ -103,6 +156,11 @@ QStringList FilePanelDialog::SelectedInView() const
 
 void FilePanelDialog::accept()
 {
+	if (fSave) {
+		// The dialog's own: a folder's name enters it, an existing file asks first.
+		QFileDialog::accept();
+		return;
+	}
 	QStringList paths = SelectedInView();
 	if (paths.isEmpty()) {
 		// A typed name, relative to the folder shown; with nothing at all, the folder itself.
@@ -122,6 +180,13 @@ void FilePanelDialog::accept()
 		paths = paths.mid(0, 1);
 	fChosen = paths;
 	QDialog::accept();
+}
+
+void FilePanelDialog::done(int result)
+{
+	if (fSave && result == QDialog::Accepted && fChosen.isEmpty())
+		fChosen = selectedFiles().mid(0, 1);
+	QFileDialog::done(result);
 }
 
 void FilePanelDialog::ChooseForTesting(const QStringList& paths)

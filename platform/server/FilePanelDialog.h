@@ -2,7 +2,9 @@
 
 // FilePanelDialog: the desktop's file chooser for a file panel window. A non-native QFileDialog
 // in which files and folders can be chosen together, several at once (the native choosers offer
-// either files or folders). Owned by the ServerWindow of the panel; main thread only.
+// either files or folders); for a save panel, the usual save dialog with a choice of file types,
+// each of which puts its extension on the name. Owned by the ServerWindow of the panel; main
+// thread only.
 
 #include <QFileDialog>
 #include <QStringList>
@@ -16,12 +18,17 @@ public:
 	FilePanelDialog(const FilePanelState& state, const QString& title);
 	~FilePanelDialog() override;
 
-	// The absolute paths the user chose; empty after a cancel.
+	// The absolute paths the user chose; empty after a cancel. A save panel's one path names
+	// the file to save, which need not exist.
 	QStringList ChosenPaths() const { return fChosen; }
+	bool IsSavePanel() const { return fSave; }
+	// The index of the file type chosen in a save panel.
+	int ChosenFileType() const;
 	// Chooses the given entries as if the user had selected them and pressed Open (tests).
 	void ChooseForTesting(const QStringList& paths);
 
 	void accept() override;
+	void done(int result) override;
 	// The button that chooses; enabled whatever is selected.
 	QPushButton* OpenButton() const;
 
@@ -31,7 +38,13 @@ protected:
 private:
 	QStringList SelectedInView() const;
 	void KeepOpenEnabled();
+	void SetUpSave(const FilePanelState& state);
+	// Puts the extension of the file type chosen on the name being typed.
+	void OnFileTypeChosen(const QString& filter);
 
+	bool fSave;
+	QStringList fFilters;
+	QStringList fExtensions;
 	bool fFolders;
 	bool fMultiple;
 	QStringList fChosen;

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -363,8 +364,15 @@ void ServerWindow::Apply(const display_op::Focus& focus)
 void ServerWindow::PostFilePanelDone(bool accepted)
 {
 	BMessage done(B_DISPLAY_PANEL_DONE);
-	if (accepted)
+	if (accepted && fFilePanel->IsSavePanel() && !fFilePanel->ChosenPaths().isEmpty()) {
+		// The file need not exist yet: its folder and its name.
+		const QFileInfo file(fFilePanel->ChosenPaths().first());
+		add_refs(&done, "refs", {file.absolutePath()});
+		done.AddString("name", file.fileName().toUtf8().constData());
+		done.AddInt32("file_type", int32(fFilePanel->ChosenFileType()));
+	} else if (accepted) {
 		add_refs(&done, "refs", fFilePanel->ChosenPaths());
+	}
 	add_refs(&done, "directory", {fFilePanel->directory().absolutePath()});
 	Post(&done);
 }

@@ -172,11 +172,13 @@ TEST_F(WindowTest, MenuBarHoldsEveryItemInOrderWithItsCodeAndShortcut)
 		const char* label; // nullptr: a separator
 		uint32 what;
 		char shortcut;
+		uint32 modifiers = 0; // besides the Command key
 	};
 	const Row expected[] = {
 	    {"File", "New Window", MSG_NEW_WINDOW, 'N'},
 	    {"File", nullptr, 0, 0},
 	    {"File", "Set Which Files to Search", MSG_OPEN_PANEL, 'F'},
+	    {"File", "Save Results\u2026", MSG_SAVE_RESULTS, 'S', B_SHIFT_KEY},
 	    {"File", "Close", B_QUIT_REQUESTED, 'W'},
 	    {"File", nullptr, 0, 0},
 	    {"File", "About", B_ABOUT_REQUESTED, 0},
@@ -237,7 +239,7 @@ TEST_F(WindowTest, MenuBarHoldsEveryItemInOrderWithItsCodeAndShortcut)
 				EXPECT_TRUE(got->Message()->IsEmpty());
 				uint32 modifiers = 0;
 				EXPECT_EQ(got->Shortcut(&modifiers), want.shortcut);
-				EXPECT_EQ(modifiers & ~uint32(B_COMMAND_KEY), 0u);
+				EXPECT_EQ(modifiers & ~uint32(B_COMMAND_KEY), want.modifiers);
 			}
 		}
 		EXPECT_EQ(row, std::size(expected));

@@ -36,6 +36,10 @@ enum : uint32 {
 	// The "Files:" field, whenever its text changes.
 	MSG_FILE_FILTER = 1027,
 
+	// Preferences > "Sort by Name" and "Skip Ignored Files".
+	MSG_SORT_BY_NAME = 1036,
+	MSG_SKIP_IGNORED = 1037,
+
 	// File > "Save Results…", the save panel's choice ("directory", "name", "file_type"), and
 	// the saver's reports.
 	MSG_SAVE_RESULTS = 1060,

@@ -47,6 +47,13 @@ const BoolSetting kBoolSettings[] = {
     {"InvokePe", &Model::fInvokePe},       {"ShowContents", &Model::fShowContents},
 };
 
+// Options added later, stored after the others in this order; a file without them leaves them
+// off.
+const BoolSetting kLaterBoolSettings[] = {
+    {"SortByName", &Model::fSortByName},
+    {"SkipIgnored", &Model::fSkipIgnored},
+};
+
 // Reads up to four bytes as a little-endian integer; the bytes not read count as 0.
 ssize_t read_int32(BFile* file, const char* name, uint32* value)
 {
@@ -247,6 +254,12 @@ status_t Model::LoadPrefs()
 		fFileFilter = filter.c_str(); // up to its first NUL
 	}
 
+	for (const BoolSetting& setting : kLaterBoolSettings) {
+		uint32 value = 0;
+		if (read_int32(&file, setting.name, &value) > 0)
+			this->*setting.member = value != 0;
+	}
+
 	(void)file.Unlock(); // closing the file would release it as well
 	fPrefsUnread = false;
 	return B_OK;
@@ -277,6 +290,8 @@ status_t Model::SavePrefs()
 	write_int32(&file, "Encoding", fEncoding);
 	(void)file.WriteAttr("FileFilter", B_STRING_TYPE, 0, fFileFilter.String(),
 	                     size_t(fFileFilter.Length()) + 1);
+	for (const BoolSetting& setting : kLaterBoolSettings)
+		write_int32(&file, setting.name, this->*setting.member ? 1 : 0);
 
 	(void)file.Sync(); // the settings are kept even if flushing fails
 	(void)file.Unlock();

@@ -61,6 +61,11 @@ public:
 	// The "Files:" field's patterns: which files below the targets a search takes (empty:
 	// every file).
 	BString fFileFilter;
+	// The walk visits each folder's entries in name order ("SortByName").
+	bool fSortByName = false;
+	// Inside a git working tree, files and folders that git ignores are left out
+	// ("SkipIgnored").
+	bool fSkipIgnored = false;
 
 private:
 	// Opens the settings file; a file opened for creation is created readable by its owner

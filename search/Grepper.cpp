@@ -25,7 +25,9 @@
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "platform/textencoding/UTF8.h"
+#include "search/GitIgnore.h"
 #include "search/GrepCommand.h"
+#include "search/NameOrder.h"
 #include "search/SearchPaths.h"
 #include "search/SearchWidth.h"
 #include "search/ShellCommand.h"
@@ -100,6 +102,17 @@ std::string first_diagnostic(const std::string& errorPath)
 
 } // namespace
 
+struct Grepper::Level {
+	// With "Sort by Name": the folder's entries (not traversed), in name order, read whole
+	// the first time the walk asks for one; `next` is the next to hand out.
+	bool listed = false;
+	std::vector<BEntry> entries;
+	size_t next = 0;
+	// With "Skip Ignored Files": whether what git ignores is left out here; not below a folder
+	// that git ignores and the user chose by hand, which is searched with all it holds.
+	bool checkIgnored = true;
+};
+
 // One file of the run, from the moment the walk delivers it until it has been reported.
 struct Grepper::Job {
 	std::string path;
@@ -147,6 +160,7 @@ Grepper::Grepper(const char* pattern, Model* model)
 		fWalkError = resource_error_text(folder.Path(), "folder", dir->InitCheck());
 	}
 	fDirectories.AddItem(dir);
+	fLevels.emplace_back();
 	fCurrentDir = dir;
 }
 
@@ -210,6 +224,8 @@ status_t Grepper::GrepperThread()
 	std::string runFolder;
 	if (make_search_folder(&runFolder) != B_OK)
 		runFolder.clear();
+	if (fRequest.fSkipIgnored)
+		fGitIgnore = std::make_unique<GitIgnore>();
 
 	// The files walked but not reported yet, in walk order; the first is the file in hand.
 	// Their greps run at the same time; they are reported one after the other, so the window
@@ -272,6 +288,7 @@ status_t Grepper::GrepperThread()
 			(void)fCommands[job.slot]->Wait(&waitStatus);
 	}
 	remove_search_folder(runFolder); // with the temporary files in it
+	fGitIgnore.reset();
 
 	message.MakeEmpty();
 	message.what = MSG_SEARCH_FINISHED;
@@ -441,8 +458,20 @@ bool Grepper::GetNextName(char* path, std::string* walkError)
 				fFilteredOut++;
 			continue;
 		}
+		// What git ignores is not searched, and an ignored folder is not entered, unless the
+		// user chose it.
+		bool checkBelow = fLevels.back().checkIgnored;
+		if (fGitIgnore != nullptr && checkBelow &&
+		    fGitIgnore->IsIgnored(entry.PathString(), S_ISDIR(st.st_mode))) {
+			if (fCurrentRef == refsTaken)
+				continue;
+			checkBelow = false;
+		}
 		if (S_ISDIR(st.st_mode)) {
+			size_t levels = fLevels.size();
 			ExamineSubdir(entry);
+			if (fLevels.size() > levels)
+				fLevels.back().checkIgnored = checkBelow;
 			if (TakeWalkError(walkError))
 				return true;
 			continue;
@@ -488,16 +517,17 @@ bool Grepper::GetTopEntry(BEntry& entry)
 	// A search of the folder that holds the temporary files would read its own output.
 	if (IsTemporaryHolder(fCurrentDir))
 		return false;
-	return fCurrentDir->GetNextEntry(&entry, fRequest.fRecurseLinks) == B_OK;
+	return ReadNextEntry(entry) == B_OK;
 }
 
 bool Grepper::GetSubEntry(BEntry& entry)
 {
-	if (fCurrentDir->GetNextEntry(&entry, fRequest.fRecurseLinks) == B_OK)
+	if (ReadNextEntry(entry) == B_OK)
 		return true;
 
 	// The end of the folder, or an error in it: go on with the folder that contained it.
 	delete static_cast<BDirectory*>(fDirectories.RemoveItem(fDirectories.CountItems() - 1));
+	fLevels.pop_back();
 	fCurrentDir = static_cast<BDirectory*>(fDirectories.LastItem());
 	if (fDirectories.CountItems() == 1)
 		return GetTopEntry(entry);
@@ -524,7 +554,56 @@ void Grepper::ExamineSubdir(BEntry& entry)
 		return;
 	}
 	fDirectories.AddItem(dir);
+	fLevels.emplace_back();
 	fCurrentDir = dir;
+}
+
+status_t Grepper::ReadNextEntry(BEntry& entry)
+{
+	if (!fRequest.fSortByName)
+		return fCurrentDir->GetNextEntry(&entry, fRequest.fRecurseLinks);
+	Level& level = fLevels.back();
+	if (!level.listed)
+		ListInNameOrder();
+	if (level.next >= level.entries.size())
+		return B_ENTRY_NOT_FOUND;
+	BEntry& listed = level.entries[level.next++];
+	// Followed, a link stands for its target, as the reader would have delivered it; a broken
+	// one fails at the stat like any other.
+	if (fRequest.fRecurseLinks && listed.IsSymLink())
+		(void)entry.SetTo(listed.PathString(), true);
+	else
+		entry = listed;
+	listed.Unset();
+	return B_OK;
+}
+
+void Grepper::ListInNameOrder()
+{
+	Level& level = fLevels.back();
+	level.listed = true;
+	// An error in the middle of the folder ends its reading, as it does unsorted. A Cancel
+	// ends it too, between any two entries.
+	BEntry entry;
+	while (!fMustCancel && fCurrentDir->GetNextEntry(&entry, false) == B_OK)
+		level.entries.push_back(entry);
+	// Each entry's path is its folder's, a slash and its name.
+	auto name_of = [](const BEntry& listed) {
+		const char* path = listed.PathString();
+		const char* slash = strrchr(path, '/');
+		return std::string(slash != nullptr ? slash + 1 : path);
+	};
+	std::vector<std::pair<std::string, size_t>> names;
+	names.reserve(level.entries.size());
+	for (size_t i = 0; i < level.entries.size(); i++)
+		names.emplace_back(name_of(level.entries[i]), i);
+	std::sort(names.begin(), names.end(),
+	          [](const auto& a, const auto& b) { return name_order_less(a.first, b.first); });
+	std::vector<BEntry> sorted;
+	sorted.reserve(names.size());
+	for (const auto& name : names)
+		sorted.push_back(level.entries[name.second]);
+	level.entries.swap(sorted);
 }
 
 bool Grepper::IsOnStack(const BDirectory* dir) const

@@ -32,6 +32,7 @@
 class BDirectory;
 class BEntry;
 class BMessage;
+class GitIgnore;
 class GrepCommand;
 class Model;
 class ShellCommand;
@@ -85,12 +86,20 @@ private:
 	bool GetNextEntry(BEntry& entry);
 	bool GetTopEntry(BEntry& entry);
 	bool GetSubEntry(BEntry& entry);
+	// The next entry of the folder on top of the stack, in name order when the walk sorts.
+	status_t ReadNextEntry(BEntry& entry);
+	void ListInNameOrder();
 	void ExamineSubdir(BEntry& entry);
 	bool ExamineFile(BEntry& entry, char* path);
 	bool IsOnStack(const BDirectory* dir) const;
 	bool IsTemporaryHolder(const BDirectory* dir) const;
 
+	// What the walk keeps of each folder on the stack besides its reader, one element per
+	// element of fDirectories.
+	struct Level;
+
 	BList fDirectories;
+	std::vector<Level> fLevels;
 	BDirectory* fCurrentDir;
 	int32 fCurrentRef;
 	FileNameFilter fNameFilter;
@@ -110,6 +119,8 @@ private:
 	std::vector<std::string> fErrorPaths;
 	// Whether the thread still has to be waited for; touched by the window's thread only.
 	bool fMustWait;
+	// With "Skip Ignored Files": what git ignores, made, used and destroyed by the worker.
+	std::unique_ptr<GitIgnore> fGitIgnore;
 	// A failure of the walk that GetNextName has still to hand out; worker thread only (the
 	// constructor may set it before the thread starts).
 	std::string fWalkError;

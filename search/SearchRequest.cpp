@@ -7,6 +7,7 @@ SearchRequest::SearchRequest(const Model& model)
       fRecurseDirs(model.fRecurseDirs), fRecurseLinks(model.fRecurseLinks),
       fSkipDotDirs(model.fSkipDotDirs), fCaseSensitive(model.fCaseSensitive),
       fEscapeText(model.fEscapeText), fTextOnly(model.fTextOnly), fEncoding(model.fEncoding),
-      fFileFilter(model.fFileFilter), fTarget(model.fTarget)
+      fFileFilter(model.fFileFilter), fSortByName(model.fSortByName),
+      fSkipIgnored(model.fSkipIgnored), fTarget(model.fTarget)
 {
 }

@@ -26,6 +26,8 @@ public:
 	bool fTextOnly;
 	uint32 fEncoding;
 	BString fFileFilter;
+	bool fSortByName;
+	bool fSkipIgnored;
 	// The window the reports go to; it outlives the run (its destructor ends the run first).
 	BLooper* fTarget;
 };

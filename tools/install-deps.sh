@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libmagic-dev libmagic-mgc file attr shared-mime-info
+  libmagic-dev libmagic-mgc file attr shared-mime-info libgit2-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xdotool imagemagick fonts-noto-cjk fonts-dejavu-core

@@ -82,11 +82,12 @@ GrepWindow::GrepWindow(BMessage* message)
       fCopyTextItem(nullptr), fSelectInTrackerItem(nullptr), fOpenSelectionItem(nullptr),
       fPreferencesMenu(nullptr), fRecurseLinksItem(nullptr), fRecurseDirsItem(nullptr),
       fSkipDotDirsItem(nullptr), fCaseSensitiveItem(nullptr), fEscapeTextItem(nullptr),
-      fTextOnlyItem(nullptr), fInvokePeItem(nullptr), fShowLinesItem(nullptr),
-      fHistoryMenu(nullptr), fEncodingMenu(nullptr), fUTF8Item(nullptr), fShiftJISItem(nullptr),
-      fEUCItem(nullptr), fJISItem(nullptr), fShowLinesCheckbox(nullptr), fButton(nullptr),
-      fFileFilter(nullptr), fPanel(nullptr), fScroller(nullptr), fPatternMessage(nullptr),
-      fPanelHeight(0), fStatusView(nullptr), fSaveFileType(0)
+      fTextOnlyItem(nullptr), fInvokePeItem(nullptr), fSortByNameItem(nullptr),
+      fSkipIgnoredItem(nullptr), fShowLinesItem(nullptr), fHistoryMenu(nullptr),
+      fEncodingMenu(nullptr), fUTF8Item(nullptr), fShiftJISItem(nullptr), fEUCItem(nullptr),
+      fJISItem(nullptr), fShowLinesCheckbox(nullptr), fButton(nullptr), fFileFilter(nullptr),
+      fPanel(nullptr), fScroller(nullptr), fPatternMessage(nullptr), fPanelHeight(0),
+      fStatusView(nullptr), fSaveFileType(0)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -196,6 +197,8 @@ void GrepWindow::CreateMenus()
 	fEscapeTextItem = new_item("Escape search text", MSG_ESCAPE_TEXT);
 	fTextOnlyItem = new_item("Text files only", MSG_TEXT_ONLY);
 	fInvokePeItem = new_item("Open files in Pe", MSG_INVOKE_PE);
+	fSortByNameItem = new_item("Sort by Name", MSG_SORT_BY_NAME);
+	fSkipIgnoredItem = new_item("Skip Ignored Files", MSG_SKIP_IGNORED);
 	fShowLinesItem = new_item("Show Lines", MSG_MENU_SHOW_LINES, 'L');
 	fShowLinesItem->SetMarked(true);
 	fUTF8Item = new_item("UTF8", MSG_ENCODING_UTF8);
@@ -244,6 +247,8 @@ void GrepWindow::CreateMenus()
 	fPreferencesMenu->AddItem(fEscapeTextItem);
 	fPreferencesMenu->AddItem(fTextOnlyItem);
 	fPreferencesMenu->AddItem(fInvokePeItem);
+	fPreferencesMenu->AddItem(fSortByNameItem);
+	fPreferencesMenu->AddItem(fSkipIgnoredItem);
 	fPreferencesMenu->AddSeparatorItem();
 	fPreferencesMenu->AddItem(fShowLinesItem);
 
@@ -399,6 +404,8 @@ void GrepWindow::LoadPrefs()
 	fEscapeTextItem->SetMarked(fModel->fEscapeText);
 	fTextOnlyItem->SetMarked(fModel->fTextOnly);
 	fInvokePeItem->SetMarked(fModel->fInvokePe);
+	fSortByNameItem->SetMarked(fModel->fSortByName);
+	fSkipIgnoredItem->SetMarked(fModel->fSkipIgnored);
 	fShowLinesCheckbox->SetValue(fModel->fShowContents ? B_CONTROL_ON : B_CONTROL_OFF);
 	fFileFilter->SetText(fModel->fFileFilter.String());
 	fShowLinesItem->SetMarked(fModel->fShowContents);
@@ -523,6 +530,12 @@ void GrepWindow::MessageReceived(BMessage* message)
 		break;
 	case MSG_INVOKE_PE:
 		OnInvokePe();
+		break;
+	case MSG_SORT_BY_NAME:
+		OnSortByName();
+		break;
+	case MSG_SKIP_IGNORED:
+		OnSkipIgnored();
 		break;
 	case MSG_MENU_SHOW_LINES:
 		OnMenuShowLines();
@@ -872,6 +885,16 @@ void GrepWindow::OnTextOnly()
 void GrepWindow::OnInvokePe()
 {
 	ToggleOption(&fModel->fInvokePe, fInvokePeItem);
+}
+
+void GrepWindow::OnSortByName()
+{
+	ToggleSearchOption(&fModel->fSortByName, fSortByNameItem);
+}
+
+void GrepWindow::OnSkipIgnored()
+{
+	ToggleSearchOption(&fModel->fSkipIgnored, fSkipIgnoredItem);
 }
 
 void GrepWindow::OnSearchText()

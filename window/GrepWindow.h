@@ -80,6 +80,8 @@ private:
 	void OnEscapeText();
 	void OnTextOnly();
 	void OnInvokePe();
+	void OnSortByName();
+	void OnSkipIgnored();
 	void OnMenuShowLines();
 	void OnCheckboxShowLines();
 	void OnSearchText();
@@ -168,6 +170,8 @@ private:
 	BMenuItem* fEscapeTextItem;
 	BMenuItem* fTextOnlyItem;
 	BMenuItem* fInvokePeItem;
+	BMenuItem* fSortByNameItem;
+	BMenuItem* fSkipIgnoredItem;
 	BMenuItem* fShowLinesItem;
 	BMenu* fHistoryMenu;
 	BMenu* fEncodingMenu;

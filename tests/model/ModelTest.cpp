@@ -18,6 +18,8 @@ void expect_defaults(const Model& model, const std::string& home)
 	EXPECT_TRUE(model.fTextOnly);
 	EXPECT_FALSE(model.fInvokePe);
 	EXPECT_FALSE(model.fShowContents);
+	EXPECT_FALSE(model.fSortByName);
+	EXPECT_FALSE(model.fSkipIgnored);
 	EXPECT_EQ(model.fFrame, BRect(100, 100, 500, 400));
 	EXPECT_EQ(model.fEncoding, 0u);
 	EXPECT_EQ(model.fState, int32(STATE_IDLE));
@@ -53,6 +55,8 @@ TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 	model.fFilePanelPath = "/srv/some folder";
 	model.fEncoding = 13;
 	model.fFileFilter = "*.cpp, *.h !build/";
+	model.fSortByName = true;
+	model.fSkipIgnored = false;
 	model.fState = STATE_SEARCH;
 	ASSERT_EQ(model.SavePrefs(), B_OK);
 	ASSERT_TRUE(SettingsExist()) << "the settings folder and file are created";
@@ -77,6 +81,8 @@ TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 	    {"FilePanelPath", 0x43535452, std::string("/srv/some folder", 17)},
 	    {"Encoding", 0x4C4F4E47, le32(13)},
 	    {"FileFilter", 0x43535452, std::string("*.cpp, *.h !build/", 19)},
+	    {"SortByName", 0x4C4F4E47, one},
+	    {"SkipIgnored", 0x4C4F4E47, zero},
 	};
 	for (const auto& attribute : expected) {
 		SCOPED_TRACE(attribute.name);
@@ -102,6 +108,8 @@ TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 	EXPECT_STREQ(loaded.fFilePanelPath.String(), "/srv/some folder");
 	EXPECT_EQ(loaded.fEncoding, 13u);
 	EXPECT_STREQ(loaded.fFileFilter.String(), "*.cpp, *.h !build/");
+	EXPECT_TRUE(loaded.fSortByName);
+	EXPECT_FALSE(loaded.fSkipIgnored);
 	EXPECT_EQ(loaded.fState, int32(STATE_IDLE));
 }
 
@@ -163,6 +171,10 @@ TEST_P(ModelSettingsTest, LoadsEachStoredFormAndSavesItBack)
 	    {"file filter up to its first NUL", "FileFilter", B_STRING_TYPE, std::string("*.c\0*.h", 7),
 	     [](const Model& m) { EXPECT_STREQ(m.fFileFilter.String(), "*.c"); },
 	     std::string("*.c", 4)},
+	    {"sort by name", "SortByName", B_INT32_TYPE, le32(3),
+	     [](const Model& m) { EXPECT_TRUE(m.fSortByName); }, le32(1)},
+	    {"skip ignored files", "SkipIgnored", B_INT32_TYPE, le32(1),
+	     [](const Model& m) { EXPECT_TRUE(m.fSkipIgnored); }, le32(1)},
 	    {"other version loads normally", "Version", B_INT32_TYPE, le32(99),
 	     [](const Model& m) { EXPECT_TRUE(m.fRecurseDirs); }, le32(2)},
 	};
@@ -200,6 +212,8 @@ TEST_P(ModelSettingsTest, LoadsWhatIsStoredAndLeavesTheRest)
 	EXPECT_TRUE(model.fRecurseDirs);
 	EXPECT_TRUE(model.fEscapeText);
 	EXPECT_FALSE(model.fShowContents);
+	EXPECT_FALSE(model.fSortByName) << "a file without the later options leaves them off";
+	EXPECT_FALSE(model.fSkipIgnored);
 	EXPECT_EQ(model.fFrame, BRect(100, 100, 500, 400));
 	EXPECT_STREQ(model.fFilePanelPath.String(), "/kept");
 }

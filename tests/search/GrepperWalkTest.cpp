@@ -370,4 +370,58 @@ TEST_F(GrepperWalkTest, TheFileNameFilterKeepsTheWalkOrder)
 	}
 }
 
+// With "Sort by Name" each folder is visited in name order, files and folders as they come,
+// and the chosen entries in the order given; the reports, however many greps run at once, come
+// in that order.
+TEST(GrepperSortedWalkTest, VisitsEachFolderInNameOrderAndChosenEntriesAsGiven)
+{
+	TempTree tree;
+	tree.MakeDir("t");
+	tree.MakeDir("t/b-dir");
+	const std::vector<std::string> names = {
+	    "f10.txt", "Zed.txt",      "F1.txt",     "b-dir/x10.txt",    "apple.txt",
+	    "f2.txt",  "b-dir/X1.txt", "Banana.txt", "\xc3\xa9mile.txt", "b-dir/x9.txt"};
+	for (const std::string& name : names)
+		tree.WriteFile("t/" + name, "a needle in " + name + "\n");
+	const struct {
+		const char* what;
+		std::vector<std::string> selection;
+		std::vector<std::string> expected;
+	} cases[] = {
+	    {"a folder",
+	     {},
+	     {"apple.txt", "b-dir/X1.txt", "b-dir/x9.txt", "b-dir/x10.txt", "Banana.txt", "F1.txt",
+	      "f2.txt", "f10.txt", "Zed.txt", "\xc3\xa9mile.txt"}},
+	    {"chosen entries",
+	     {"Zed.txt", "b-dir", "apple.txt"},
+	     {"Zed.txt", "b-dir/X1.txt", "b-dir/x9.txt", "b-dir/x10.txt", "apple.txt"}},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.what);
+		Model model;
+		model.fSortByName = true;
+		model.fTextOnly = false;
+		if (row.selection.empty()) {
+			set_folder_target(&model, tree.Path("t"));
+		} else {
+			std::vector<std::string> paths;
+			for (const std::string& item : row.selection)
+				paths.push_back(tree.Path("t/" + item));
+			set_selection_target(&model, paths);
+		}
+		std::vector<std::string> expected;
+		for (const std::string& item : row.expected)
+			expected.push_back(tree.Path("t/" + item));
+		std::vector<BMessage> messages = run_search(&model, "needle");
+		EXPECT_EQ(searched_files(messages), expected);
+		std::vector<std::string> reported;
+		for (const BMessage& message : messages) {
+			const char* name = nullptr;
+			if (message.what == MSG_REPORT_RESULT && message.FindString("filename", &name) == B_OK)
+				reported.push_back(name);
+		}
+		EXPECT_EQ(reported, expected);
+	}
+}
+
 } // namespace

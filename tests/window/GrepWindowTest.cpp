@@ -199,6 +199,8 @@ TEST_F(WindowTest, MenuBarHoldsEveryItemInOrderWithItsCodeAndShortcut)
 	    {"Preferences", "Escape search text", MSG_ESCAPE_TEXT, 0},
 	    {"Preferences", "Text files only", MSG_TEXT_ONLY, 0},
 	    {"Preferences", "Open files in Pe", MSG_INVOKE_PE, 0},
+	    {"Preferences", "Sort by Name", MSG_SORT_BY_NAME, 0},
+	    {"Preferences", "Skip Ignored Files", MSG_SKIP_IGNORED, 0},
 	    {"Preferences", nullptr, 0, 0},
 	    {"Preferences", "Show Lines", MSG_MENU_SHOW_LINES, 'L'},
 	    {"Encoding", "UTF8", MSG_ENCODING_UTF8, 0},
@@ -356,6 +358,7 @@ TEST_F(WindowTest, LoadPrefsMarksItemsFromTheSettingsFile)
 		model.fTextOnly = false;
 		model.fInvokePe = true;
 		model.fShowContents = true;
+		model.fSortByName = true;
 		model.fEncoding = 13;
 		model.fFrame = BRect(30, 40, 630, 540);
 	});
@@ -372,6 +375,8 @@ TEST_F(WindowTest, LoadPrefsMarksItemsFromTheSettingsFile)
 		    {"Escape search text", false},
 		    {"Text files only", false},
 		    {"Open files in Pe", true},
+		    {"Sort by Name", true},
+		    {"Skip Ignored Files", false},
 		    {"Show Lines", true},
 		    {"UTF8", false},
 		    {"JIS", true},
@@ -900,6 +905,8 @@ TEST_F(WindowTest, TogglingAnOptionTwiceRestoresMarkAndStoredValue)
 	    {MSG_ESCAPE_TEXT, "Escape search text", &Model::fEscapeText},
 	    {MSG_TEXT_ONLY, "Text files only", &Model::fTextOnly},
 	    {MSG_INVOKE_PE, "Open files in Pe", &Model::fInvokePe},
+	    {MSG_SORT_BY_NAME, "Sort by Name", &Model::fSortByName},
+	    {MSG_SKIP_IGNORED, "Skip Ignored Files", &Model::fSkipIgnored},
 	};
 	GrepWindow* window = Open();
 	for (const Option& option : options) {

@@ -30,13 +30,20 @@ GrepApp::~GrepApp()
 
 void GrepApp::ArgvReceived(int32 argc, char** argv)
 {
-	fArgvSeen = true;
-
 	// The "--" that ends the options names no path; every other argument is one.
 	std::vector<const char*> typedArguments;
 	for (int32 i = 0; i < argc; i++)
 		typedArguments.push_back(TypedArgument(i) != nullptr ? TypedArgument(i) : argv[i]);
 	const int endOfOptions = CommandLine::EndOfOptions(argc, typedArguments.data());
+
+	// Only the "--": started with no path, as a desktop menu starts "rummixfinder -- %F" with no
+	// files. That opens an empty window, as a start without arguments does.
+	if (endOfOptions == 1 && argc == 2) {
+		if (!IsLaunching())
+			NewUnfocusedGrepWindow();
+		return;
+	}
+	fArgvSeen = true;
 
 	BMessage message(B_REFS_RECEIVED);
 	int32 refCount = 0;

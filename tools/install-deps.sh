@@ -16,8 +16,10 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
 # Only the tests use these: a light window manager, so that screenshots under Xvfb show windows
 # framed and placed as on a desktop; a real file manager for showing results in it; the
 # accessibility bus and Debian's Python binding of it, to read the window as a screen reader does;
-# Debian's package checker, for the package that tools/package.sh makes.
-TEST_PACKAGES="openbox thunar at-spi2-core python3-pyatspi gir1.2-atspi-2.0 lintian"
+# Debian's package checker, for the package that tools/package.sh makes, and GLib's launcher,
+# to start the program from its menu entry as a desktop does.
+TEST_PACKAGES="openbox thunar at-spi2-core python3-pyatspi gir1.2-atspi-2.0 lintian
+  libglib2.0-bin"
 if [ "${1:-}" != "--run" ]; then
 	PACKAGES="$PACKAGES $TEST_PACKAGES"
 fi

@@ -173,6 +173,35 @@ TEST_F(GrepAppTest, TheFirstDoubleDashEndsTheOptionsAndEveryArgumentAfterItIsAPa
 	EXPECT_EQ(selected_paths(window), std::vector<std::string>{help});
 }
 
+TEST_F(GrepAppTest, OnlyTheEndOfTheOptionsOpensAnEmptyWindowAsNoArgumentsDo)
+{
+	// The desktop entry's "rummixfinder -- %F", started from the menu with no file.
+	std::vector<std::string> args = {"prog", "--"};
+	std::vector<char*> argv;
+	for (std::string& arg : args)
+		argv.push_back(arg.data());
+	testing::internal::CaptureStdout();
+	fApp->ArgvReceived(int32(argv.size()), argv.data());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	BMessage ready(B_READY_TO_RUN);
+	fApp->DispatchMessage(&ready, fApp);
+	GrepWindow* window = OnlyWindow();
+	ASSERT_NE(window, nullptr) << "one empty window, and no quit";
+	window->Lock();
+	EXPECT_STREQ(window->Title(), "Rummixfinder");
+	EXPECT_TRUE(window->WindowModel()->fSelectedFiles.IsEmpty());
+	window->Unlock();
+
+	// Started from the menu again while running: a further empty window.
+	BMessage launch(B_ARGV_RECEIVED);
+	for (const char* argument : {"prog", "--"})
+		launch.AddString("argv", argument);
+	launch.AddInt32("argc", 2);
+	launch.AddString("cwd", (fRoot / "tree").c_str());
+	fApp->DispatchMessage(&launch, fApp);
+	EXPECT_EQ(fApp->CountWindows(), 2);
+}
+
 TEST_F(GrepAppTest, OnlyMissingArgumentsQuitWithoutAWindow)
 {
 	std::vector<std::string> args = {"prog", "/nonexistent/one", "/nonexistent/two"};

@@ -14,6 +14,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -44,6 +45,18 @@ def build_package(folder):
         raise AssertionError("package.sh made %s and said %r" % (debs, made.stdout))
     run(["dpkg-deb", "-x", debs[0], os.path.join(folder, "root")])
     return debs[0]
+
+
+def running_pids(executable):
+    """The processes that run this very executable (a path of the test's own)."""
+    pids = []
+    for exe in glob.glob("/proc/[0-9]*/exe"):
+        try:
+            if os.readlink(exe) == executable:
+                pids.append(int(exe.split("/")[2]))
+        except OSError:
+            continue
+    return pids
 
 
 def is_elf(path):
@@ -166,6 +179,28 @@ class PackagedOpenTest(open_test.OpenResultTest):
 
     def expected_pe(self):
         return os.path.join(self.prefix, "bin", "rummixfinder-pe")
+
+    def test_the_menu_entry_starts_the_program_with_an_empty_window(self):
+        # As a desktop's menu starts it: GLib's launcher runs the entry's Exec with no file, the
+        # program found on PATH by its plain name.
+        env = dict(self.s.env, PATH=os.path.join(self.prefix, "bin") + ":" + os.environ["PATH"])
+        entry = os.path.join(self.prefix, "share", "applications",
+                             "org.quorvane.Rummixfinder.desktop")
+        # Files, not pipes: the program inherits them and outlives the launcher.
+        err = open(os.path.join(self.s.root, "launcher-stderr"), "w+")
+        try:
+            code = subprocess.run(["gio", "launch", entry], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=err, timeout=60, cwd=self.s.tree()).returncode
+            err.seek(0)
+            self.assertEqual(code, 0, err.read())
+            self.assertTrue(base.wait_until(lambda: self.s.window_count() == 1, 60),
+                            "no window")
+            self.assertEqual(self.s.titles(), ["Rummixfinder"])
+        finally:
+            # Started by the launcher, not by the session: ended here, by its own pid.
+            for pid in running_pids(self.program):
+                os.kill(pid, signal.SIGTERM)
+            err.close()
 
 
 class BuildTargetTest(unittest.TestCase):

@@ -219,8 +219,15 @@ BHandler* BLooper::ResolveTarget(BMessage* message)
 		int32 what;
 		const char* property;
 		BMessage specifier;
-		if (message->GetCurrentSpecifier(&index, &specifier, &what, &property) != B_OK)
-			break;
+		if (message->GetCurrentSpecifier(&index, &specifier, &what, &property) != B_OK) {
+			// A specifier without its property, index or name (another program built it):
+			// answered here, so that no handler ever sees it.
+			BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
+			(void)reply.AddInt32("error", B_BAD_SCRIPT_SYNTAX);
+			(void)reply.AddString("message", "Malformed specifier");
+			(void)message->SendReply(&reply); // nobody may be waiting
+			return nullptr;
+		}
 		BHandler* next = handler->ResolveSpecifier(message, index, &specifier, what, property);
 		// nullptr: the handler answered the message itself (with an error).
 		if (next == nullptr)

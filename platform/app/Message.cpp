@@ -737,6 +737,40 @@ bool BMessage::HasSpecifiers() const
 	return fCurrentSpecifier >= 0;
 }
 
+namespace {
+
+bool has_field(const BMessage& message, const char* name, type_code type)
+{
+	type_code found = 0;
+	int32 count = 0;
+	return message.GetInfo(name, &found, &count) == B_OK && found == type && count > 0;
+}
+
+// A specifier names its property and carries what its kind needs; one that comes from another
+// program may lack either, and is then no specifier at all.
+bool is_well_formed_specifier(const BMessage& specifier)
+{
+	if (!has_field(specifier, "property", B_STRING_TYPE))
+		return false;
+	switch (specifier.what) {
+	case B_INDEX_SPECIFIER:
+	case B_REVERSE_INDEX_SPECIFIER:
+		return has_field(specifier, "index", B_INT32_TYPE);
+	case B_RANGE_SPECIFIER:
+	case B_REVERSE_RANGE_SPECIFIER:
+		return has_field(specifier, "index", B_INT32_TYPE) &&
+		       has_field(specifier, "range", B_INT32_TYPE);
+	case B_NAME_SPECIFIER:
+		return has_field(specifier, "name", B_STRING_TYPE);
+	case B_ID_SPECIFIER:
+		return has_field(specifier, "id", B_INT32_TYPE);
+	default:
+		return true;
+	}
+}
+
+} // namespace
+
 status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32* what,
                                        const char** property) const
 {
@@ -744,7 +778,7 @@ status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32*
 		return B_BAD_SCRIPT_SYNTAX;
 	const Value* value;
 	if (FindValue(kSpecifiersField, B_MESSAGE_TYPE, fCurrentSpecifier, &value) != B_OK ||
-	    value->message == nullptr)
+	    value->message == nullptr || !is_well_formed_specifier(*value->message))
 		return B_BAD_SCRIPT_SYNTAX;
 	if (index != nullptr)
 		*index = fCurrentSpecifier;
@@ -754,10 +788,8 @@ status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32*
 		*what = int32(value->message->what);
 	if (property != nullptr) {
 		// Points into the stored specifier, which lives as long as this message's field.
-		const char* name = nullptr;
-		if (value->message->FindString("property", &name) != B_OK)
-			name = nullptr;
-		*property = name;
+		*property = "";
+		(void)value->message->FindString("property", property); // present: checked above
 	}
 	return B_OK;
 }

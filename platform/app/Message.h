@@ -125,7 +125,9 @@ public:
 	bool HasSpecifiers() const;
 	// The current specifier: *index is its position in the stack, *specifier a copy of it,
 	// *what its kind, *property its property name (valid while this message lives).
-	// B_BAD_SCRIPT_SYNTAX when none is left.
+	// B_BAD_SCRIPT_SYNTAX when none is left (HasSpecifiers is false) or when the current one is
+	// malformed: no "property" string, or no int32 "index" (index kinds), "range" (range
+	// kinds), "id" (id kind) or string "name" (name kind).
 	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr, int32* what = nullptr,
 	                             const char** property = nullptr) const;
 	// Moves to the specifier below the current one.

@@ -425,9 +425,12 @@ void BMenu::MessageReceived(BMessage* message)
 		return;
 	}
 	(void)message->PopSpecifier();
-	const char* itemProperty = nullptr;
-	if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &itemProperty) != B_OK)
-		itemProperty = "";
+	const char* itemProperty = "";
+	if (message->HasSpecifiers() &&
+	    message->GetCurrentSpecifier(&index, nullptr, nullptr, &itemProperty) != B_OK) {
+		ReplyScripting(message, B_BAD_SCRIPT_SYNTAX);
+		return;
+	}
 	if (!HandleItemScripting(message, item, itemProperty))
 		ReplyScripting(message, B_BAD_SCRIPT_SYNTAX);
 }

@@ -238,8 +238,12 @@ void BView::MessageReceived(BMessage* message)
 		int32 index = 0;
 		const char* property = nullptr;
 		// No specifier left: the message addresses the view itself ("").
-		if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK)
+		if (!message->HasSpecifiers())
 			property = "";
+		else if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK) {
+			ReplyScripting(message, B_BAD_SCRIPT_SYNTAX);
+			return;
+		}
 		if (HandleScripting(message, property))
 			return;
 		ReplyScripting(message, B_BAD_SCRIPT_SYNTAX);

@@ -532,9 +532,11 @@ bool BWindow::HandleScripting(BMessage* message)
 {
 	int32 index = 0;
 	const char* property = nullptr;
-	if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK)
+	if (!message->HasSpecifiers())
 		return false;
 	BMessage reply(B_REPLY);
+	if (message->GetCurrentSpecifier(&index, nullptr, nullptr, &property) != B_OK)
+		property = ""; // neither "Title" nor "Frame": answered as bad syntax below
 	status_t error = B_OK;
 	bool title = strcmp(property, "Title") == 0;
 	bool frame = strcmp(property, "Frame") == 0;

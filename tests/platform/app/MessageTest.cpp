@@ -445,3 +445,51 @@ TEST(MessageTest, CopiesStayIndependentWhateverChangesEither)
 	EXPECT_GT(size, 0);
 	EXPECT_EQ(original.FindData("sub", B_MESSAGE_TYPE, &data, &size), B_OK);
 }
+
+TEST(MessageTest, AMalformedSpecifierIsBadSyntaxAndNeverAPropertyOfNull)
+{
+	struct Row {
+		const char* name;
+		int32 what;
+		std::function<void(BMessage*)> fill;
+	};
+	const Row rows[] = {
+	    {"direct without a property", B_DIRECT_SPECIFIER, [](BMessage*) {}},
+	    {"a property that is a number", B_DIRECT_SPECIFIER,
+	     [](BMessage* s) { s->AddInt32("property", 1); }},
+	    {"index without an index", B_INDEX_SPECIFIER,
+	     [](BMessage* s) { s->AddString("property", "Window"); }},
+	    {"index with a text index", B_INDEX_SPECIFIER,
+	     [](BMessage* s) {
+		     s->AddString("property", "Window");
+		     s->AddString("index", "0");
+	     }},
+	    {"reverse index without an index", B_REVERSE_INDEX_SPECIFIER,
+	     [](BMessage* s) { s->AddString("property", "Item"); }},
+	    {"name without a name", B_NAME_SPECIFIER,
+	     [](BMessage* s) { s->AddString("property", "View"); }},
+	    {"name that is a number", B_NAME_SPECIFIER,
+	     [](BMessage* s) {
+		     s->AddString("property", "View");
+		     s->AddInt32("name", 3);
+	     }},
+	    {"range without its range", B_RANGE_SPECIFIER,
+	     [](BMessage* s) {
+		     s->AddString("property", "Item");
+		     s->AddInt32("index", 0);
+	     }},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		BMessage specifier(uint32(row.what));
+		row.fill(&specifier);
+		BMessage message(B_GET_PROPERTY);
+		ASSERT_EQ(message.AddSpecifier(&specifier), B_OK);
+		EXPECT_TRUE(message.HasSpecifiers());
+		int32 index = -1;
+		const char* property = "untouched";
+		EXPECT_EQ(message.GetCurrentSpecifier(&index, nullptr, nullptr, &property),
+		          B_BAD_SCRIPT_SYNTAX);
+		EXPECT_STREQ(property, "untouched");
+	}
+}

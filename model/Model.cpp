@@ -1,5 +1,6 @@
 #include "model/Model.h"
 
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -84,6 +85,14 @@ BRect frame_from_bytes(const uint8* bytes)
 {
 	return BRect(read_lefloat(bytes), read_lefloat(bytes + 4), read_lefloat(bytes + 8),
 	             read_lefloat(bytes + 12));
+}
+
+// A frame with a NaN or an infinity (a damaged or hand-edited file) places no window: it is
+// read as no frame at all and never written.
+bool is_finite_frame(const BRect& frame)
+{
+	return std::isfinite(frame.left) && std::isfinite(frame.top) && std::isfinite(frame.right) &&
+	       std::isfinite(frame.bottom);
 }
 
 // The pause before the next try for the lock: kLockPoll give or take half. A fixed pause can
@@ -235,11 +244,12 @@ status_t Model::LoadPrefs()
 		fFilePanelPath = path;
 	}
 
-	// The bytes read replace the frame's stored form from its start; a missing attribute
-	// changes nothing.
+	// The bytes read replace the frame's stored form from its start; a missing attribute, or
+	// one that is not finite, changes nothing.
 	uint8 frame[kFrameSize];
 	frame_to_bytes(fFrame, frame);
-	if (file.ReadAttr("WindowFrame", B_RECT_TYPE, 0, frame, sizeof(frame)) > 0)
+	if (file.ReadAttr("WindowFrame", B_RECT_TYPE, 0, frame, sizeof(frame)) > 0 &&
+	    is_finite_frame(frame_from_bytes(frame)))
 		fFrame = frame_from_bytes(frame);
 
 	uint32 encoding = 0;
@@ -284,7 +294,8 @@ status_t Model::SavePrefs()
 
 	uint8 frame[kFrameSize];
 	frame_to_bytes(fFrame, frame);
-	(void)file.WriteAttr("WindowFrame", B_RECT_TYPE, 0, frame, sizeof(frame));
+	if (is_finite_frame(fFrame))
+		(void)file.WriteAttr("WindowFrame", B_RECT_TYPE, 0, frame, sizeof(frame));
 	(void)file.WriteAttr("FilePanelPath", B_STRING_TYPE, 0, fFilePanelPath.String(),
 	                     size_t(fFilePanelPath.Length()) + 1);
 	write_int32(&file, "Encoding", fEncoding);

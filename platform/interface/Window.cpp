@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "platform/interface/Button.h"
@@ -179,7 +180,8 @@ BRect BWindow::Bounds() const
 void BWindow::MoveTo(BPoint where)
 {
 	assert(IsLockedByCaller());
-	if (fFrame.LeftTop() == where)
+	// A NaN or an infinity would leave a frame that no later move or resize repairs.
+	if (!std::isfinite(where.x) || !std::isfinite(where.y) || fFrame.LeftTop() == where)
 		return;
 	ApplyFrame(fFrame.OffsetToCopy(where.x, where.y), false);
 	BMessage moved(B_WINDOW_MOVED);
@@ -196,6 +198,8 @@ void BWindow::MoveBy(float dx, float dy)
 void BWindow::ResizeTo(float width, float height)
 {
 	assert(IsLockedByCaller());
+	if (!std::isfinite(width) || !std::isfinite(height))
+		return;
 	ClampSize(&width, &height);
 	if (width == fFrame.Width() && height == fFrame.Height())
 		return;
@@ -552,7 +556,9 @@ bool BWindow::HandleScripting(BMessage* message)
 		BRect newFrame;
 		if (title && message->FindString("data", &newTitle) == B_OK) {
 			SetTitle(newTitle);
-		} else if (frame && message->FindRect("data", &newFrame) == B_OK) {
+		} else if (frame && message->FindRect("data", &newFrame) == B_OK &&
+		           std::isfinite(newFrame.left) && std::isfinite(newFrame.top) &&
+		           std::isfinite(newFrame.right) && std::isfinite(newFrame.bottom)) {
 			MoveTo(newFrame.LeftTop());
 			ResizeTo(newFrame.Width(), newFrame.Height());
 		} else {

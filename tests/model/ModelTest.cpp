@@ -1,7 +1,9 @@
 #include "tests/model/ModelFixture.h"
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -159,6 +161,18 @@ TEST_P(ModelSettingsTest, LoadsEachStoredFormAndSavesItBack)
 	     lefloats(1, 2, 3, 4).substr(0, 8),
 	     [](const Model& m) { EXPECT_EQ(m.fFrame, BRect(1, 2, 500, 400)); },
 	     lefloats(1, 2, 500, 400)},
+	    {"a frame with a NaN is no frame", "WindowFrame", B_RECT_TYPE,
+	     lefloats(10, std::nanf(""), 600, 500),
+	     [](const Model& m) { EXPECT_EQ(m.fFrame, BRect(100, 100, 500, 400)); },
+	     lefloats(100, 100, 500, 400)},
+	    {"a frame with an infinity is no frame", "WindowFrame", B_RECT_TYPE,
+	     lefloats(10, 20, 600, -std::numeric_limits<float>::infinity()),
+	     [](const Model& m) { EXPECT_EQ(m.fFrame, BRect(100, 100, 500, 400)); },
+	     lefloats(100, 100, 500, 400)},
+	    {"a short frame with an infinity is no frame", "WindowFrame", B_RECT_TYPE,
+	     lefloats(std::numeric_limits<float>::infinity(), 2, 3, 4).substr(0, 8),
+	     [](const Model& m) { EXPECT_EQ(m.fFrame, BRect(100, 100, 500, 400)); },
+	     lefloats(100, 100, 500, 400)},
 	    {"unknown encoding is kept", "Encoding", B_INT32_TYPE, le32(5),
 	     [](const Model& m) { EXPECT_EQ(m.fEncoding, 5u); }, le32(5)},
 	    {"jis encoding", "Encoding", B_INT32_TYPE, le32(13),
@@ -192,6 +206,22 @@ TEST_P(ModelSettingsTest, LoadsEachStoredFormAndSavesItBack)
 		std::optional<RawAttr> raw = ReadRaw(c.attribute);
 		ASSERT_TRUE(raw.has_value());
 		EXPECT_EQ(raw->bytes, c.saved);
+	}
+}
+
+TEST_P(ModelSettingsTest, AFrameThatIsNotFiniteIsNeverSaved)
+{
+	MakeSettings();
+	WriteRaw("WindowFrame", B_RECT_TYPE, lefloats(40, 50, 640, 450));
+	for (float spoiled : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+		SCOPED_TRACE(spoiled);
+		Model model;
+		ASSERT_EQ(model.LoadPrefs(), B_OK);
+		model.fFrame.right = spoiled;
+		model.fTextOnly = false;
+		ASSERT_EQ(model.SavePrefs(), B_OK);
+		EXPECT_EQ(ReadRaw("WindowFrame")->bytes, lefloats(40, 50, 640, 450));
+		EXPECT_EQ(ReadRaw("TextOnly")->bytes, le32(0)) << "the rest is saved";
 	}
 }
 

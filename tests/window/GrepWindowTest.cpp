@@ -1,6 +1,8 @@
 #include "window/GrepWindow.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -17,7 +19,10 @@
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
+#include "platform/storage/File.h"
 #include "platform/storage/Path.h"
+#include "platform/support/ByteOrder.h"
+#include "platform/support/TypeConstants.h"
 #include "search/Grepper.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/FileFilterView.h"
@@ -393,6 +398,68 @@ TEST_F(WindowTest, FrameWhollyOffTheScreenLandsAt50With50)
 	SaveSettings([](Model& model) { model.fFrame = BRect(5000, 5000, 5400, 5300); });
 	GrepWindow* window = Open();
 	EXPECT_EQ(locked(window, [&] { return window->Frame(); }), BRect(50, 50, 450, 350));
+}
+
+std::string settings_path()
+{
+	return std::string(getenv("XDG_CONFIG_HOME")) + "/RummixfinderSettings";
+}
+
+// The frame's stored bytes, written as a damaged or hand-edited settings file holds them.
+void store_raw_frame(const BRect& frame)
+{
+	BFile file(settings_path().c_str(), B_WRITE_ONLY | B_CREATE_FILE);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	float values[4] = {frame.left, frame.top, frame.right, frame.bottom};
+	uint8 bytes[16];
+	for (int i = 0; i < 4; i++)
+		write_lefloat(bytes + 4 * i, values[i]);
+	ASSERT_EQ(file.WriteAttr("WindowFrame", B_RECT_TYPE, 0, bytes, sizeof(bytes)), 16);
+}
+
+bool is_finite(const BRect& frame)
+{
+	return std::isfinite(frame.left) && std::isfinite(frame.top) && std::isfinite(frame.right) &&
+	       std::isfinite(frame.bottom);
+}
+
+TEST_F(WindowTest, AFrameThatIsNotFiniteOpensAWholeWindowAndIsNeverSavedBack)
+{
+	const float inf = std::numeric_limits<float>::infinity();
+	const BRect spoiled[] = {BRect(std::nanf(""), 100, 500, 400), BRect(100, 100, 500, inf),
+	                         BRect(-inf, -inf, inf, inf)};
+	for (const BRect& frame : spoiled) {
+		SCOPED_TRACE(testing::Message() << frame.left << "," << frame.top << "," << frame.right
+		                                << "," << frame.bottom);
+		store_raw_frame(frame);
+		GrepWindow* window = Open();
+		locked(window, [&] {
+			EXPECT_EQ(window->Frame(), BRect(100, 100, 500, 400));
+			EXPECT_TRUE(is_finite(window->KeyMenuBar()->Frame()));
+			EXPECT_GT(window->FindView("SearchText")->Frame().Width(), 0);
+			EXPECT_GT(window->FindView("ScrollSearchResults")->Frame().Height(), 0);
+		});
+
+		// Scripting cannot make it so either.
+		BMessage set(B_SET_PROPERTY);
+		set.AddRect("data", frame);
+		set.AddSpecifier("Frame");
+		BMessage reply;
+		ASSERT_EQ(BMessenger(window).SendMessage(&set, &reply, 30000000, 30000000), B_OK);
+		int32 error = B_OK;
+		EXPECT_EQ(reply.FindInt32("error", &error), B_OK);
+		EXPECT_EQ(error, B_BAD_VALUE);
+		ASSERT_TRUE(sync(window));
+		EXPECT_EQ(locked(window, [&] { return window->Frame(); }), BRect(100, 100, 500, 400));
+
+		Close(window);
+		BFile file(settings_path().c_str(), B_READ_ONLY);
+		uint8 bytes[16];
+		ASSERT_EQ(file.ReadAttr("WindowFrame", B_RECT_TYPE, 0, bytes, sizeof(bytes)), 16);
+		BRect saved(read_lefloat(bytes), read_lefloat(bytes + 4), read_lefloat(bytes + 8),
+		            read_lefloat(bytes + 12));
+		EXPECT_EQ(saved, BRect(100, 100, 500, 400));
+	}
 }
 
 TEST_F(WindowTest, SecondWindowOpensTwentyPixelsRightAndDown)

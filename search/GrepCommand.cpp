@@ -111,9 +111,11 @@ bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* 
 
 } // namespace
 
-GrepCommand::GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding)
+GrepCommand::GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding,
+                         bool escapedText)
     : fPattern(pattern != nullptr ? pattern : ""), fGrep(grep_path()), fDecoder(find_decoder()),
-      fCaseSensitive(caseSensitive), fTextOnly(textOnly), fEncoding(SearchEncoding(encoding))
+      fCaseSensitive(caseSensitive), fTextOnly(textOnly), fEncoding(SearchEncoding(encoding)),
+      fEscapedText(escapedText)
 {
 }
 
@@ -154,17 +156,21 @@ std::string GrepCommand::SearchText(uint32 encoding, const char* text)
 	return decoded.get();
 }
 
-std::string GrepCommand::CommandLine(const char* escapedPath, const char* escapedOutput) const
+std::string GrepCommand::CommandLine(const char* escapedPath, const char* escapedOutput,
+                                     bool chosenByHand) const
 {
-	// The decoder with the encoding and the way to read the file, then grep as ever: its
-	// options, the case option (empty when case matters, so that two blanks stand there), the
-	// pattern as prepared, the escaped path in double quotes (the decoder takes the last word
-	// as the file, and gives grep the rest), and the redirection into the escaped output
-	// file's path in double quotes.
-	std::string command = quoted(fDecoder);
+	// The decoder with the encoding, the way to read the file and whether it was chosen by
+	// hand, then grep as ever: its options, the case option (empty when case matters, so that
+	// two blanks stand there), the pattern as prepared, the escaped path in double quotes (the
+	// decoder takes the last word as the file, and gives grep the rest), and the redirection
+	// into the escaped output file's path in double quotes. With an escaped text the line is
+	// one command, which the shell runs in its own place (`exec`) instead of forking for it.
+	std::string command = fEscapedText ? "exec " : "";
+	command += quoted(fDecoder);
 	command += " ";
 	command += std::to_string(fEncoding);
 	command += fTextOnly ? " text " : " binary ";
+	command += chosenByHand ? "chosen " : "found ";
 	command += fGrep;
 	command += " -hn ";
 	command += fCaseSensitive ? "" : "-i";

@@ -7,11 +7,12 @@
 // the shell and hands the wait status back to ReadResult.
 //
 // Files are searched as UTF-8 text, whatever their encoding: the command line starts with
-// rummixfinder-decode, which decodes the file with the program's converters and runs grep on
-// the text in a UTF-8 locale. So grep matches characters rather than bytes of a multi-byte
-// encoding, folds case only where characters have case, never takes a text file with a stray
-// byte for binary, and prints its lines in UTF-8. Its exit status tells a file that cannot be
-// read, and a binary file that matches, from grep's own results.
+// rummixfinder-decode (after the shell's `exec` when the search text is escaped, so that the
+// shell runs it in its own place rather than in a process of its own), which decodes the file with
+// the program's converters and runs grep on the text in a UTF-8 locale. So grep matches characters
+// rather than bytes of a multi-byte encoding, folds case only where characters have case, never
+// takes a text file with a stray byte for binary, and prints its lines in UTF-8. Its exit status
+// tells a file that cannot be read, and a binary file that matches, from grep's own results.
 
 #include <atomic>
 #include <string>
@@ -33,7 +34,10 @@ enum class GrepOutcome {
 
 class GrepCommand {
 public:
-	GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding);
+	// `escapedText` tells that `pattern` is one escaped word: the shell may then run the
+	// command in its own place. A raw search text stays exactly as it is on the line.
+	GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding,
+	            bool escapedText = false);
 
 	// The encoding the files are read in: `encoding` when the converters know it, else 0
 	// (UTF-8), so that a damaged setting searches plain UTF-8 rather than nothing.
@@ -44,8 +48,11 @@ public:
 	static std::string SearchText(uint32 encoding, const char* text);
 
 	// The shell command line that searches the file at `escapedPath` (escaped for double quotes)
-	// and writes grep's output into the file at `escapedOutput` (escaped likewise).
-	std::string CommandLine(const char* escapedPath, const char* escapedOutput) const;
+	// and writes grep's output into the file at `escapedOutput` (escaped likewise). A file
+	// `chosenByHand` is searched whatever it is; one the walk found only while it is a regular
+	// file.
+	std::string CommandLine(const char* escapedPath, const char* escapedOutput,
+	                        bool chosenByHand = false) const;
 
 	// Interprets a finished command: `ran` tells whether the shell could be run at all, and
 	// `waitStatus` is its wait status. On success reads the output file at `outputPath` and adds
@@ -61,4 +68,5 @@ private:
 	bool fCaseSensitive;
 	bool fTextOnly;
 	uint32 fEncoding;
+	bool fEscapedText;
 };

@@ -118,6 +118,8 @@ struct Grepper::Job {
 	std::string path;
 	// The escaped form of the path, as it goes into the command line and error texts.
 	std::string escaped;
+	// Whether the user chose the file itself, rather than the walk finding it in a folder.
+	bool chosenByHand = false;
 	// The slot whose command and temporary file the file's grep uses.
 	size_t slot = 0;
 	// Whether its grep was started.
@@ -131,7 +133,7 @@ struct Grepper::Job {
 
 Grepper::Grepper(const char* pattern, Model* model)
     : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fRequest(*model),
-      fThreadId(-1), fMustCancel(false), fMustWait(false)
+      fThreadId(-1), fMustCancel(false), fMustWait(false), fNameChosenByHand(false)
 {
 	if (pattern == nullptr)
 		pattern = "";
@@ -236,7 +238,7 @@ status_t Grepper::GrepperThread()
 		freeSlots.push_back(slot - 1);
 
 	const GrepCommand command(fPattern, fRequest.fCaseSensitive, fRequest.fTextOnly,
-	                          fRequest.fEncoding);
+	                          fRequest.fEncoding, fRequest.fEscapeText);
 	BLooper* target = fRequest.fTarget;
 	std::string walkError;
 	for (;;) {
@@ -248,6 +250,7 @@ status_t Grepper::GrepperThread()
 				continue;
 			}
 			job.path = path;
+			job.chosenByHand = fNameChosenByHand;
 			std::vector<char> escaped(2 * job.path.size() + 1);
 			memcpy(escaped.data(), path, job.path.size() + 1);
 			EscapeSpecialChars(escaped.data());
@@ -330,8 +333,8 @@ void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& 
 		                 temporary_base_folder() + ": " + strerror(B_TO_POSIX_ERROR(status));
 		return;
 	}
-	std::string line =
-	    command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str());
+	std::string line = command.CommandLine(job.escaped.c_str(),
+	                                       fEscapedTempPaths[job.slot].c_str(), job.chosenByHand);
 	// The command's diagnostics go into the slot's file, to tell why a file failed.
 	status = fCommands[job.slot]->Start(line.c_str(), false, fErrorPaths[job.slot].c_str());
 	job.started = status == B_OK;
@@ -481,6 +484,7 @@ bool Grepper::GetNextName(char* path, std::string* walkError)
 		bool selected = fCurrentRef != refsTaken;
 		if (!selected && is_special_file(entry, st))
 			continue;
+		fNameChosenByHand = selected;
 		if (ExamineFile(entry, path))
 			return true;
 		if (TakeWalkError(walkError))

@@ -121,6 +121,8 @@ private:
 	bool fMustWait;
 	// With "Skip Ignored Files": what git ignores, made, used and destroyed by the worker.
 	std::unique_ptr<GitIgnore> fGitIgnore;
+	// Whether the last file GetNextName handed out was one the user chose; worker thread only.
+	bool fNameChosenByHand;
 	// A failure of the walk that GetNextName has still to hand out; worker thread only (the
 	// constructor may set it before the thread starts).
 	std::string fWalkError;

@@ -665,9 +665,9 @@ class SearchEndTest(ProgramTest):
         self.script_ok("set", "Text", "of", "View", "SearchText", "of", "Window", "0", "to",
                        "needle")
         self.script_ok("execute", "View", "Button", "of", "Window", "0")
-        # The shell and grep, waiting for a writer.
-        self.assertTrue(wait_until(lambda: len(self.searches()) >= before + 2, 30),
-                        "no grep started on the pipe")
+        # The command, waiting for a writer (the shell runs the decoder in its own place).
+        self.assertTrue(wait_until(lambda: len(self.searches()) >= before + 1, 30),
+                        "no command started on the pipe")
         return process
 
     def assertNothingLeft(self):

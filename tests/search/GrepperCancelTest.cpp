@@ -166,8 +166,8 @@ TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
 			grepper.Start();
 			ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, held));
 			if (row.surelyInHand) {
-				// The shell, then grep: both carry the mark.
-				ASSERT_TRUE(wait_until([&] { return mark.Processes().size() >= 2; }));
+				// The command carries the mark (the shell runs the decoder in its own place).
+				ASSERT_TRUE(wait_until([&] { return !mark.Processes().empty(); }));
 			}
 			run_bounded("Cancel", [&] { grepper.Cancel(); });
 			growing.reset();
@@ -299,7 +299,7 @@ TEST(GrepperCancelTest, DestroyingARunningSearchEndsIt)
 	auto grepper = std::make_unique<Grepper>("needle", &model);
 	grepper->Start();
 	ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
-	ASSERT_TRUE(wait_until([&] { return mark.Processes().size() >= 2; }));
+	ASSERT_TRUE(wait_until([&] { return !mark.Processes().empty(); }));
 	run_bounded("Destroying the Grepper", [&] { grepper.reset(); });
 
 	ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));

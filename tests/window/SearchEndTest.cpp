@@ -50,8 +50,8 @@ TEST_F(SearchEndTest, AHeldSearchEndsWithItsWindowAndLeavesNoProcess)
 			dynamic_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");
 		});
 		post(window, MSG_START_CANCEL);
-		// The shell, then grep, waiting for a writer that never comes.
-		ASSERT_TRUE(wait_until([&] { return mark.Processes().size() >= 2; }));
+		// The command, waiting for a writer that never comes.
+		ASSERT_TRUE(wait_until([&] { return !mark.Processes().empty(); }));
 
 		if (row.ending == Ending::Cancel) {
 			post(window, MSG_START_CANCEL);

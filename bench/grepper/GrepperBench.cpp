@@ -1,10 +1,13 @@
-// Measures a search over a tree of small files against the floor of its design: a plain loop
-// that runs the worker's own command line for each file with system(), one after the other,
-// and reads each output back. Beside it, in the same rounds: the worker with 1, 2, 4 and 8
-// greps in flight and with one per processor, and one `grep -rn` over the tree. Each round runs
-// every contender once, alone, in turns; the bench prints each one's median ratio to the floor
-// over the rounds, with "Text files only" off and on. With "cold", every file's cached pages
-// are dropped before each run, for the worker at 1 and at full width against the floor.
+// Measures a search over a tree of small files against two baselines: a plain loop that runs
+// the worker's own command line for each file with system(), one after the other, and reads
+// each output back; and the floor of the design, the bare `sh -c 'grep -hn -i PATTERN "FILE" >
+// OUT'` of every file (no decoder), K at a time from one thread (K one per processor), each
+// output read back. Beside them, in the same rounds: the worker with 1, 2, 4 and 8 greps in
+// flight and with one per processor, and one `grep -rn` over the tree. Each round runs every
+// contender once, alone, in turns; the bench prints each one's median ratio to both baselines
+// over the rounds, and its CPU per file (user and system time of all its child processes), with
+// "Text files only" off and on. With "cold", every file's cached pages are dropped before each
+// run, for the worker at 1 and at full width against the loop.
 //
 //   grepper_bench [files] [rounds] [cold]      (defaults: 5000 files, 5 rounds, warm)
 
@@ -18,8 +21,11 @@
 #include <ftw.h>
 #include <functional>
 #include <mutex>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +37,8 @@
 #include "search/GrepCommand.h"
 #include "search/Grepper.h"
 #include "search/SearchWidth.h"
+
+extern char** environ;
 
 namespace {
 
@@ -143,6 +151,77 @@ double run_system_loop(const std::vector<std::string>& files, const std::string&
 	return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Reads an output file back; true when it held a line.
+bool read_back(const std::string& path)
+{
+	char buffer[1024];
+	FILE* output = fopen(path.c_str(), "r");
+	if (output == nullptr)
+		return false;
+	bool found = false;
+	while (fgets(buffer, sizeof(buffer), output) != nullptr)
+		found = true;
+	fclose(output);
+	return found;
+}
+
+// The design's floor: the bare command of every file, `width` at a time from this one thread,
+// each into an output file of its slot, read back when it has ended.
+double run_bare_commands(const std::vector<std::string>& files, const std::string& outputFolder,
+                         int32 width, int* results)
+{
+	std::vector<std::string> outputs;
+	for (int32 slot = 0; slot < width; slot++)
+		outputs.push_back(outputFolder + "/out" + std::to_string(slot));
+	std::vector<pid_t> running(size_t(width), -1);
+	std::vector<int32> freeSlots;
+	for (int32 slot = width; slot > 0; slot--)
+		freeSlots.push_back(slot - 1);
+	*results = 0;
+	auto reap_one = [&] {
+		int status;
+		pid_t pid = waitpid(-1, &status, 0);
+		for (int32 slot = 0; slot < width; slot++) {
+			if (running[size_t(slot)] == pid) {
+				running[size_t(slot)] = -1;
+				freeSlots.push_back(slot);
+				if (read_back(outputs[size_t(slot)]))
+					(*results)++;
+			}
+		}
+	};
+	auto start = Clock::now();
+	for (const std::string& path : files) {
+		if (freeSlots.empty())
+			reap_one();
+		int32 slot = freeSlots.back();
+		freeSlots.pop_back();
+		std::string line = "/bin/grep -hn -i \"needle\" \"" + escaped(path) + "\" > \"" +
+		                   escaped(outputs[size_t(slot)]) + "\"";
+		char name[] = "sh";
+		char option[] = "-c";
+		char* argv[] = {name, option, line.data(), nullptr};
+		pid_t pid = -1;
+		if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) {
+			freeSlots.push_back(slot);
+			continue;
+		}
+		running[size_t(slot)] = pid;
+	}
+	while (freeSlots.size() < size_t(width))
+		reap_one();
+	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The user and system time of the children that have ended and been waited for, in seconds.
+double children_cpu()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_CHILDREN, &usage);
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+	       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // One grep over the whole tree, its output thrown away.
 double run_grep_recursive(const std::string& root)
 {
@@ -219,6 +298,8 @@ int main(int argc, char** argv)
 	mkdir(treeRoot.c_str(), 0755);
 	std::vector<std::string> files = make_tree(treeRoot, count);
 	const std::string tempFile = root + "/system-output";
+	const std::string bareOutputs = root + "/bare";
+	mkdir(bareOutputs.c_str(), 0700);
 
 	CountingLooper* looper = new CountingLooper();
 	looper->Run();
@@ -231,8 +312,9 @@ int main(int argc, char** argv)
 	std::sort(widths.begin(), widths.end());
 	widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
 
-	printf("%d files, %d rounds, %s cache, %d processors (width %d)\n", count, rounds,
-	       cold ? "cold" : "warm", int(std::thread::hardware_concurrency()), int(machine));
+	printf("%d files, %d rounds, %s cache, %d processors, %d of them ours (width %d)\n", count,
+	       rounds, cold ? "cold" : "warm", int(std::thread::hardware_concurrency()), int(machine),
+	       int(machine));
 	int status = 0;
 	for (bool textOnly : {false, true}) {
 		Model model;
@@ -265,10 +347,24 @@ int main(int argc, char** argv)
 				                      return time;
 			                      }});
 		}
+		const std::string floorName = "bare sh K=" + std::to_string(machine);
+		contenders.push_back(
+		    {floorName, [&] {
+			     int results = 0;
+			     double time = run_bare_commands(files, bareOutputs, machine, &results);
+			     if (results != expected) {
+				     fprintf(stderr, "the bare commands found %d, not %d\n", results, expected);
+				     return -1.0;
+			     }
+			     return time;
+		     }});
+		const size_t floorIndex = contenders.size() - 1;
 		if (!cold)
 			contenders.push_back({"grep -rn", [&] { return run_grep_recursive(treeRoot); }});
 
 		std::vector<std::vector<double>> ratios(contenders.size());
+		std::vector<std::vector<double>> floorRatios(contenders.size());
+		std::vector<std::vector<double>> cpus(contenders.size());
 		std::vector<double> totals(contenders.size());
 		for (int round = 0; round < rounds; round++) {
 			std::vector<double> times(contenders.size());
@@ -276,24 +372,31 @@ int main(int argc, char** argv)
 			for (size_t i = 0; i < contenders.size(); i++) {
 				if (cold)
 					drop_cached_pages(files);
+				double cpuBefore = children_cpu();
 				times[i] = contenders[i].run();
+				cpus[i].push_back((children_cpu() - cpuBefore) / count);
 				if (times[i] < 0)
 					status = 1;
 			}
 			printf("  text only %s, round %d:", textOnly ? "on " : "off", round);
 			for (size_t i = 0; i < contenders.size(); i++) {
 				ratios[i].push_back(times[i] / times[0]);
+				floorRatios[i].push_back(times[i] / times[floorIndex]);
 				totals[i] += times[i];
 				printf(" %s %.3f ms/file;", contenders[i].name.c_str(), 1000 * times[i] / count);
 			}
 			printf("\n");
 			fflush(stdout);
 		}
-		printf("Text files only %s:\n", textOnly ? "on" : "off");
+		printf("Text files only %s, %d processors:\n", textOnly ? "on" : "off", int(machine));
+		const double floorCpu = median(cpus[floorIndex]);
 		for (size_t i = 0; i < contenders.size(); i++) {
-			printf("  %-15s %.3f ms/file, median ratio to the system() loop %.3f\n",
+			double cpu = median(cpus[i]);
+			printf("  %-15s %.3f ms/file, median ratio to the system() loop %.3f, to the %s "
+			       "%.3f; CPU %.3f ms/file, %.2f of the bare command's\n",
 			       contenders[i].name.c_str(), 1000 * totals[i] / (rounds * count),
-			       median(ratios[i]));
+			       median(ratios[i]), floorName.c_str(), median(floorRatios[i]), 1000 * cpu,
+			       cpu / floorCpu);
 		}
 		fflush(stdout);
 	}

@@ -1,6 +1,7 @@
 // The search window's result actions: what the user does with the rows of a finished search.
 // All of them are GrepWindow handlers and run in the window's thread.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Clipboard.h"
+#include "platform/app/DocumentOpener.h"
 #include "platform/app/Messenger.h"
 #include "platform/app/Roster.h"
 #include "platform/interface/Alert.h"
@@ -15,6 +17,8 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "platform/storage/Node.h"
+#include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "window/GrepListView.h"
 #include "window/GrepWindow.h"
@@ -116,7 +120,7 @@ void GrepWindow::OnInvokeItem()
 			continue;
 
 		if (!fModel->fInvokePe || !OpenInPe(fileItem->ref, lineNumber))
-			(void)be_roster->Launch(&fileItem->ref, nullptr, nullptr);
+			OpenInPreferredApplication(fileItem->ref);
 	}
 }
 
@@ -137,6 +141,89 @@ bool GrepWindow::OpenInPe(const entry_ref& ref, int32 lineNumber)
 		                             B_INFINITE_TIMEOUT) == B_OK;
 	}
 	return be_roster->Launch(&pe, &message, nullptr) == B_OK;
+}
+
+// The file's MIME type as the desktop sees it, for the command that sets its application.
+BString document_type(const entry_ref& ref)
+{
+	BNode node(&ref);
+	BNodeInfo info(&node);
+	char type[B_MIME_TYPE_LENGTH];
+	if (info.InitCheck() != B_OK || info.GetType(type) != B_OK)
+		return BString("text/plain");
+	return BString(type);
+}
+
+void GrepWindow::OpenInPreferredApplication(const entry_ref& ref)
+{
+	BPath path(&ref);
+	if (path.Path() == nullptr)
+		return;
+	status_t status = DocumentOpener::Open(path.Path(), BMessenger(this), MSG_OPEN_FAILED);
+	if (status == B_OK)
+		return;
+	BString what;
+	if (status == B_LAUNCH_FAILED_APP_NOT_FOUND)
+		what << DocumentOpener::kOpener << ", which opens files in their preferred applications, "
+		     << "is not installed (it comes with the package xdg-utils).";
+	else if (status == B_ENTRY_NOT_FOUND)
+		what << "The file is no longer there.";
+	else
+		what << DocumentOpener::kOpener << " could not be started: " << strerror_status(status)
+		     << ".";
+	ShowOpenFailure(path.Path(), what);
+}
+
+void GrepWindow::OnOpenFailed(BMessage* message)
+{
+	const char* path = nullptr;
+	const char* opener = DocumentOpener::kOpener;
+	const char* diagnostic = "";
+	int32 status = 0;
+	if (message->FindString("path", &path) != B_OK)
+		return;
+	(void)message->FindString("opener", &opener);
+	(void)message->FindString("diagnostic", &diagnostic);
+	(void)message->FindInt32("status", &status);
+	BString what;
+	if (status < 0)
+		what << opener << " was ended by signal " << -status;
+	else
+		what << opener << " ended with an error (exit status " << status << ")";
+	if (diagnostic[0] != '\0')
+		what << ":\n\n" << diagnostic;
+	else
+		what << ".";
+	if (strstr(diagnostic, "terminal") != nullptr) {
+		what << "\n\nThe application chosen for this file runs in a terminal, and no terminal "
+		        "emulator was found.";
+	}
+	ShowOpenFailure(path, what);
+}
+
+void GrepWindow::ShowOpenFailure(const char* path, const BString& what)
+{
+	entry_ref ref;
+	BString type =
+	    get_ref_for_path(path, &ref) == B_OK ? document_type(ref) : BString("text/plain");
+	BString reason;
+	reason << what << "\n\nTo choose the application for such files, use \"Open With\" in your "
+	       << "file manager, or run this in a terminal, with the desktop file of the "
+	       << "application:\n\nxdg-mime default org.gnome.gedit.desktop " << type
+	       << "\n\nWith Preferences > \"Open files in Pe\" on, results open in your text "
+	          "editor instead.";
+	BString text;
+	text << "Rummixfinder could not open \"" << path << "\" in its preferred application.\n\n"
+	     << reason;
+	fprintf(stderr, "%s\n", text.String());
+	// Opening many rows that fail alike would stack up one alert each.
+	if (fOpenFailureAlert.IsValid() && reason == fOpenFailureReason)
+		return;
+	auto* alert =
+	    new BAlert("Open", text.String(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	fOpenFailureAlert = BMessenger(nullptr, alert);
+	fOpenFailureReason = reason;
+	(void)alert->Go(nullptr);
 }
 
 // Trim, copy and select all.

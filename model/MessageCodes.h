@@ -50,6 +50,9 @@ enum : uint32 {
 	// The window's own clock: while a search runs, its status line shows the figures.
 	MSG_STATUS_PULSE = 1040,
 
+	// The preferred application could not open a result (DocumentOpener's failure message).
+	MSG_OPEN_FAILED = 1045,
+
 	// The "UTF8" item of the Encoding menu.
 	MSG_ENCODING_UTF8 = four_char_code("utf8"),
 };

@@ -568,6 +568,9 @@ void GrepWindow::MessageReceived(BMessage* message)
 	case MSG_SEARCH_FINISHED:
 		OnSearchFinished(message);
 		break;
+	case MSG_OPEN_FAILED:
+		OnOpenFailed(message);
+		break;
 	case MSG_STATUS_PULSE:
 		fStatusLine->Pulse();
 		break;

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/support/String.h"
@@ -116,6 +117,12 @@ private:
 
 	// The result actions (actions/).
 	bool OpenInPe(const entry_ref& ref, int32 lineNumber);
+	// Opens the file in its preferred application; a failure shows an alert, at once or when
+	// the opener has ended (MSG_OPEN_FAILED, OnOpenFailed).
+	void OpenInPreferredApplication(const entry_ref& ref);
+	void OnOpenFailed(BMessage* message);
+	// One alert for each reason: opening many rows that fail alike shows it once.
+	void ShowOpenFailure(const char* path, const BString& what);
 	void RemoveFolderListDuplicates(BList* folders);
 	status_t OpenFoldersInTracker(BList* folders);
 	bool AreAllFoldersOpenInTracker(BList* folders);
@@ -208,4 +215,7 @@ private:
 	// (made for each search from its text and options).
 	std::unique_ptr<StatusLine> fStatusLine;
 	std::unique_ptr<MatchHighlighter> fHighlighter;
+	// The open failure alert, and what it says besides the file's name.
+	BMessenger fOpenFailureAlert;
+	BString fOpenFailureReason;
 };

@@ -57,6 +57,8 @@ status_t init_file_actions(posix_spawn_file_actions_t* actions,
 		error = posix_spawn_file_actions_addopen(actions, 2, options.standardErrorPath,
 		                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
 	}
+	if (error == 0 && options.standardError >= 0)
+		error = posix_spawn_file_actions_adddup2(actions, options.standardError, 2);
 	// A descriptor duplicated onto itself loses its close-on-exec in the child only.
 	if (error == 0 && options.passOn >= 0)
 		error = posix_spawn_file_actions_adddup2(actions, options.passOn, options.passOn);
@@ -102,6 +104,8 @@ status_t ProcessLauncher::Start(const char* path, char* const* argv, const Optio
 	if (path == nullptr || argv == nullptr || argv[0] == nullptr)
 		return B_BAD_VALUE;
 	if (options.closeOthers && options.passOn >= 0)
+		return B_BAD_VALUE;
+	if (options.standardErrorPath != nullptr && options.standardError >= 0)
 		return B_BAD_VALUE;
 	posix_spawnattr_t attr;
 	status_t status = init_attributes(&attr, options.group);

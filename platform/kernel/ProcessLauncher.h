@@ -41,6 +41,9 @@ public:
 		// A file that becomes the child's standard error, created (mode 0600) or emptied;
 		// nullptr to inherit ours.
 		const char* standardErrorPath = nullptr;
+		// A descriptor of ours that becomes the child's standard error; -1 for none. Not
+		// together with standardErrorPath.
+		int standardError = -1;
 		// A descriptor handed to the child at its own number although it is close-on-exec for
 		// everyone else (the roster's launch message); -1 for none.
 		int passOn = -1;

@@ -8,10 +8,12 @@
 #include "model/MessageCodes.h"
 #include "platform/app/Clipboard.h"
 #include "platform/app/Roster.h"
+#include "platform/app/RosterLauncher.h"
 #include "platform/interface/Alert.h"
 #include "platform/interface/Button.h"
 #include "platform/interface/StringItem.h"
 #include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
 #include "platform/storage/Path.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
@@ -297,4 +299,81 @@ TEST_F(OpenInEditorTest, SelectedRowsOpenTheirFileAtTheLineInOneRunningEditor)
 	records = Records(4);
 	ASSERT_EQ(records.size(), 4u);
 	EXPECT_EQ(records[3].substr(0, fB.size() + 2), fB + " -");
+}
+
+// Opening in the preferred application with the real xdg-open, on a desktop whose default for
+// text is an editor that runs in a terminal, and no terminal installed.
+class PreferredApplicationTest : public ActionsTest {
+protected:
+	void SetUp() override
+	{
+		ActionsTest::SetUp();
+		fs::create_directories(fRoot / "data" / "applications");
+		std::ofstream(fRoot / "data" / "applications" / "fixture-terminal-editor.desktop")
+		    << "[Desktop Entry]\nType=Application\nName=Terminal editor\nExec=true %f\n"
+		       "Terminal=true\nMimeType=text/plain;\n";
+		std::ofstream(fRoot / "config" / "mimeapps.list")
+		    << "[Default Applications]\ntext/plain=fixture-terminal-editor.desktop\n";
+		// xdg-open's own way for a desktop it does not know, as on a bare window manager; it
+		// needs only to be told that there is a display.
+		unsetenv("XDG_CURRENT_DESKTOP");
+		unsetenv("TERMINAL");
+		if (getenv("DISPLAY") == nullptr)
+			setenv("DISPLAY", ":99", 1);
+	}
+
+	// The alerts' texts once `count` are open (or after a bounded wait).
+	std::vector<std::string> AlertTexts(int32 count)
+	{
+		bigtime_t end = system_time() + 30000000;
+		while (system_time() < end && count_alerts(fApp) < count)
+			snooze(20000);
+		return locked(fApp, [&] {
+			std::vector<std::string> texts;
+			for (int32 i = 0; i < fApp->CountWindows(); i++) {
+				if (auto* alert = dynamic_cast<BAlert*>(fApp->WindowAt(i)))
+					texts.push_back(alert->TextView()->Text());
+			}
+			return texts;
+		});
+	}
+};
+
+TEST_F(PreferredApplicationTest, AnOpenerThatFailsSaysWhatFailedAndHowToChooseAnApplication)
+{
+	if (!RosterLauncher::FindInPath("x-terminal-emulator").empty())
+		GTEST_SKIP() << "a terminal emulator is installed here";
+	ASSERT_FALSE(RosterLauncher::FindInPath("xdg-open").empty()) << "xdg-utils is missing";
+	GrepWindow* window = WindowWithRows();
+	// Text, which the desktop opens with its editor.
+	Write("a.txt", "one\ntwo\nthree\n");
+	Write("b.txt", "one\ntwo\n");
+	// Both of a's rows and b's file row fail alike: one alert says so (the others find it open).
+	Select(window, {0, 1, 3});
+	post(window, MSG_OPEN_SELECTION);
+	std::vector<std::string> texts = AlertTexts(1);
+	ASSERT_EQ(texts.size(), 1u) << "no alert said that the file could not be opened";
+	const std::string& text = texts[0];
+	EXPECT_EQ(text.rfind("Rummixfinder could not open \"" + fA + "\"", 0), 0u) << text;
+	for (const char* part :
+	     {"xdg-open ended with an error", "x-terminal-emulator: not found", "runs in a terminal",
+	      "\"Open With\"", "xdg-mime default", "text/plain"})
+		EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+}
+
+TEST_F(PreferredApplicationTest, NoOpenerAtAllIsSaidAtOnce)
+{
+	GrepWindow* window = WindowWithRows();
+	const char* path = getenv("PATH");
+	std::string saved = path != nullptr ? path : "";
+	setenv("PATH", (fRoot / "empty").c_str(), 1);
+	Select(window, {0});
+	post(window, MSG_OPEN_SELECTION);
+	setenv("PATH", saved.c_str(), 1);
+	std::vector<std::string> texts = AlertTexts(1);
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_NE(texts[0].find("xdg-open, which opens files in their preferred applications, is not "
+	                        "installed"),
+	          std::string::npos)
+	    << texts[0];
 }

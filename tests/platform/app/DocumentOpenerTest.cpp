@@ -1,0 +1,155 @@
+// Opening a document in its preferred application: the opener's failures reach the asker with
+// what the opener said, however long what it started keeps running.
+
+#include "platform/app/DocumentOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/app/Looper.h"
+#include "platform/kernel/OS.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32 kFailed = 'fail';
+
+class RecordingLooper : public BLooper {
+public:
+	RecordingLooper() : BLooper("opener test") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kFailed) {
+			BLooper::MessageReceived(message);
+			return;
+		}
+		std::lock_guard<std::mutex> lock(fLock);
+		fMessages.push_back(*message);
+	}
+
+	// The failures once `count` have arrived (or after a bounded wait).
+	std::vector<BMessage> Failures(size_t count)
+	{
+		bigtime_t end = system_time() + 30000000;
+		for (;;) {
+			{
+				std::lock_guard<std::mutex> lock(fLock);
+				if (fMessages.size() >= count || system_time() > end)
+					return fMessages;
+			}
+			snooze(10000);
+		}
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<BMessage> fMessages;
+};
+
+class DocumentOpenerTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/opener-test-XXXXXX";
+		fRoot = mkdtemp(pattern);
+		fs::create_directories(fRoot / "bin");
+		fDocument = (fRoot / "a document.txt").string();
+		std::ofstream(fDocument) << "text\n";
+		const char* path = getenv("PATH");
+		fSavedPath = path != nullptr ? path : "";
+		setenv("PATH", ((fRoot / "bin").string() + ":" + fSavedPath).c_str(), 1);
+		fLooper = new RecordingLooper;
+		fLooper->Run();
+	}
+
+	void TearDown() override
+	{
+		fLooper->Lock();
+		fLooper->Quit();
+		setenv("PATH", fSavedPath.c_str(), 1);
+		std::error_code ignored;
+		fs::remove_all(fRoot, ignored);
+	}
+
+	// An opener that runs the shell script body with the document as $1.
+	void WriteOpener(const std::string& body)
+	{
+		fs::path opener = fRoot / "bin" / "xdg-open";
+		std::ofstream(opener) << "#!/bin/sh\n" << body << "\n";
+		chmod(opener.c_str(), 0755);
+	}
+
+	fs::path fRoot;
+	std::string fDocument;
+	std::string fSavedPath;
+	RecordingLooper* fLooper = nullptr;
+};
+
+} // namespace
+
+TEST_F(DocumentOpenerTest, AFailureArrivesWithTheStatusAndWhatTheOpenerSaid)
+{
+	// What it starts keeps the opener's standard error open for half a minute: the failure
+	// must not wait for it.
+	WriteOpener("sleep 30 &\n"
+	            "echo \"opening $1\" >&2\necho >&2\necho 'no application for it' >&2\nexit 4");
+	ASSERT_EQ(DocumentOpener::Open(fDocument.c_str(), BMessenger(fLooper), kFailed), B_OK);
+	bigtime_t started = system_time();
+	std::vector<BMessage> failures = fLooper->Failures(1);
+	ASSERT_EQ(failures.size(), 1u);
+	EXPECT_LT(system_time() - started, 25000000) << "the failure waited for the application";
+	const char* path = nullptr;
+	const char* diagnostic = nullptr;
+	int32 status = 0;
+	ASSERT_EQ(failures[0].FindString("path", &path), B_OK);
+	ASSERT_EQ(failures[0].FindString("diagnostic", &diagnostic), B_OK);
+	ASSERT_EQ(failures[0].FindInt32("status", &status), B_OK);
+	EXPECT_EQ(std::string(path), fDocument);
+	EXPECT_EQ(status, 4);
+	EXPECT_EQ(std::string(diagnostic), "opening " + fDocument + "\nno application for it");
+}
+
+TEST_F(DocumentOpenerTest, WhatCannotStartIsSaidAtOnce)
+{
+	EXPECT_EQ(DocumentOpener::Open("relative.txt", BMessenger(fLooper), kFailed), B_BAD_VALUE);
+	EXPECT_EQ(DocumentOpener::Open((fRoot / "gone.txt").c_str(), BMessenger(fLooper), kFailed),
+	          B_ENTRY_NOT_FOUND);
+	setenv("PATH", (fRoot / "nothing here").c_str(), 1);
+	EXPECT_EQ(DocumentOpener::Open(fDocument.c_str(), BMessenger(fLooper), kFailed),
+	          B_LAUNCH_FAILED_APP_NOT_FOUND);
+}
+
+TEST_F(DocumentOpenerTest, TheDiagnosticIsTheFirstThreeLinesWorthShowing)
+{
+	struct Row {
+		const char* name;
+		std::string output;
+		std::string expected;
+	};
+	const std::string longLine(300, 'x');
+	const std::string accents = std::string(199, 'a') + "\xc3\xa9" + "tail";
+	const Row rows[] = {
+	    {"nothing", "", ""},
+	    {"blank lines and trailing blanks", "\n  \none \r\n\n\ttwo\t\n", "one\n\ttwo"},
+	    {"at most three lines", "1\n2\n3\n4\n", "1\n2\n3"},
+	    {"a long line is cut", longLine + "\n", std::string(200, 'x') + "..."},
+	    {"never inside a character", accents, std::string(199, 'a') + "..."},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		EXPECT_EQ(
+		    std::string(DocumentOpener::Diagnostic(row.output.data(), row.output.size()).String()),
+		    row.expected);
+	}
+}

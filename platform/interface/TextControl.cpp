@@ -18,6 +18,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 	fText = new BTextView(bounds, "_input_", bounds.InsetByCopy(2, 2), B_FOLLOW_ALL_SIDES,
 	                      B_WILL_DRAW | B_NAVIGABLE);
 	fText->SetEmbedded(true);
+	fText->SetSingleLine(true);
 	fText->SetText(text);
 	fText->fOnChange = [this]() { TextViewChanged(); };
 	AddChild(fText);

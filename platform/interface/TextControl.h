@@ -1,8 +1,9 @@
 #pragma once
 
 // BTextControl: a label and a one-line text field (its TextView, a child view that is part of
-// the control). The control may carry a modification message, a copy of which is posted to
-// the window whenever the text changes (SetText included). Touched only with its window locked.
+// the control, single-line: text set, typed, pasted or set by scripting keeps its first line). The
+// control may carry a modification message, a copy of which is posted to the window whenever the
+// text changes (SetText included). Touched only with its window locked.
 
 #include "platform/interface/Control.h"
 #include "platform/interface/TextView.h"

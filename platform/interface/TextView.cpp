@@ -29,6 +29,49 @@ bool same_style(const TextRun& a, const TextRun& b)
 	return a.font == b.font && a.color == b.color;
 }
 
+// The length of text's first line: up to its first line feed, without a carriage return right
+// before it.
+int32 first_line_length(const char* text, int32 length)
+{
+	const void* feed = memchr(text, '\n', size_t(length));
+	if (feed == nullptr)
+		return length;
+	int32 end = int32(static_cast<const char*>(feed) - text);
+	if (end > 0 && text[end - 1] == '\r')
+		end--;
+	return end;
+}
+
+// Input of a single line that holds a line feed (a paste of several lines): what it added lies
+// between the part it shares with the start of the old text and the part it shares with its
+// end, which does not reach before the caret, where the addition ends. The addition keeps its
+// first line. Returns the caret after it.
+int32 keep_first_line_of_input(const std::string& old, std::string* typed, int32 caret)
+{
+	int32 oldLength = int32(old.size());
+	int32 newLength = int32(typed->size());
+	if (caret < 0 || caret > newLength)
+		caret = newLength;
+	int32 prefix = 0;
+	while (prefix < oldLength && prefix < caret && old[size_t(prefix)] == (*typed)[size_t(prefix)])
+		prefix++;
+	while (prefix > 0 && prefix < newLength && is_continuation((*typed)[size_t(prefix)]))
+		prefix--;
+	int32 suffix = 0;
+	while (suffix < oldLength - prefix && suffix < newLength - caret &&
+	       old[size_t(oldLength - 1 - suffix)] == (*typed)[size_t(newLength - 1 - suffix)])
+		suffix++;
+	while (suffix > 0 && is_continuation((*typed)[size_t(newLength - suffix)]))
+		suffix--;
+	const char* added = typed->data() + prefix;
+	int32 kept = first_line_length(added, newLength - prefix - suffix);
+	std::string result = typed->substr(0, size_t(prefix));
+	result.append(added, size_t(kept));
+	result.append(*typed, size_t(newLength - suffix), std::string::npos);
+	*typed = std::move(result);
+	return prefix + kept;
+}
+
 } // namespace
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
@@ -50,7 +93,10 @@ void BTextView::SetText(const char* text)
 void BTextView::SetText(const char* text, int32 length)
 {
 	AssertLocked();
-	BString newText = text != nullptr ? BString(text, std::max(length, int32(0))) : BString();
+	length = text != nullptr ? std::max(length, int32(0)) : 0;
+	if (fSingleLine && text != nullptr)
+		length = first_line_length(text, length);
+	BString newText = text != nullptr ? BString(text, length) : BString();
 	ReplaceText(std::move(newText));
 	fSelStart = fSelEnd = TextLength();
 	RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
@@ -64,6 +110,8 @@ void BTextView::Insert(const char* text)
 		return;
 	const std::string& old = fText.Std();
 	int32 insertLength = int32(strlen(text));
+	if (fSingleLine)
+		insertLength = first_line_length(text, insertLength);
 	if (fMaxBytes > 0) {
 		int32 room = fMaxBytes - (TextLength() - (fSelEnd - fSelStart));
 		insertLength = character_boundary(text, insertLength, room);
@@ -217,6 +265,11 @@ void BTextView::ApplyTypedText(const char* text, int32 selectionStart, int32 sel
 	AssertLocked();
 	const std::string& old = fText.Std();
 	std::string typed = text != nullptr ? text : "";
+	// A paste of several lines into one line: the rest goes, and the display hears so below.
+	int32 lineCaret = -1;
+	if (fSingleLine && typed.find('\n') != std::string::npos)
+		lineCaret = keep_first_line_of_input(old, &typed,
+		                                     selectionEnd >= 0 ? selectionEnd : selectionStart);
 	int32 oldLength = int32(old.size());
 	int32 newLength = int32(typed.size());
 
@@ -248,6 +301,18 @@ void BTextView::ApplyTypedText(const char* text, int32 selectionStart, int32 sel
 		typed = result;
 		caret = prefix + allowed;
 		cut = true;
+	}
+	if (lineCaret >= 0) {
+		cut = true;
+		if (caret < 0)
+			caret = lineCaret;
+		if (BString(typed) == fText) {
+			// Only a line feed was added: nothing changes but what the display shows.
+			RecordOp(display_op::TextChange{OpTarget(), fText});
+			fSelStart = fSelEnd = caret;
+			RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
+			return;
+		}
 	}
 
 	if (BString(typed) != fText) {

@@ -34,6 +34,11 @@ public:
 	// boundary. SetText is not limited.
 	void SetMaxBytes(int32 maxBytes);
 	int32 MaxBytes() const { return fMaxBytes; }
+	// A single-line view (the field of a text control) holds one line: SetText and Insert keep
+	// the text up to its first line feed, and typed or pasted input keeps the first line of
+	// what it adds.
+	void SetSingleLine(bool singleLine) { fSingleLine = singleLine; }
+	bool IsSingleLine() const { return fSingleLine; }
 	void MakeEditable(bool editable = true);
 	bool IsEditable() const { return fEditable; }
 
@@ -54,7 +59,8 @@ public:
 	void SetModificationMessage(BMessage* message);
 	BMessage* ModificationMessage() const { return fModificationMessage.get(); }
 
-	// Applies text that the user typed (input from the display): enforces the byte limit.
+	// Applies text that the user typed (input from the display): enforces the byte limit and,
+	// in a single-line view, keeps the first line of what was added.
 	void ApplyTypedText(const char* text, int32 selectionStart = -1, int32 selectionEnd = -1);
 
 	// Also applies the font's attributes that mask names to all of the text.
@@ -83,6 +89,7 @@ private:
 	int32 fSelStart = 0;
 	int32 fSelEnd = 0;
 	int32 fMaxBytes = 0; // 0: no limit
+	bool fSingleLine = false;
 	bool fEditable = true;
 	bool fStylable = false;
 	std::vector<TextRun> fRuns;

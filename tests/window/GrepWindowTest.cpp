@@ -1373,3 +1373,27 @@ TEST_F(WindowTest, ItemsNamedAfterTheFirstPlatformSayWhatTheyDoHere)
 		}
 	});
 }
+
+TEST_F(WindowTest, AHistoryTextWithALineFeedIsSearchedUpToIt)
+{
+	std::string hit = Write("hit.txt", "zzzq\n");
+	Write("other.txt", "nothing here\n");
+	{
+		Model model;
+		model.AddToHistory("zzzq\n");
+	}
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	BMessage chosen(MSG_SELECT_HISTORY);
+	chosen.AddString("text", "zzzq\n");
+	post(window, chosen);
+	ASSERT_TRUE(sync(window));
+	EXPECT_EQ(locked(window, [&] { return std::string(search_field(window)->Text()); }), "zzzq");
+	post(window, MSG_START_CANCEL);
+	ASSERT_TRUE(WaitIdle(window));
+	std::vector<std::string> files;
+	for (const std::string& row : rows_of(window)) {
+		if (row[0] == '0')
+			files.push_back(row.substr(2));
+	}
+	EXPECT_EQ(files, std::vector<std::string>{hit});
+}

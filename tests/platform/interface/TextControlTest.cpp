@@ -23,12 +23,16 @@ protected:
 	}
 	void TearDown() override { fShown.reset(); }
 
-	// Input from the display: the whole text as the user left it.
-	void Type(const char* text)
+	// Input from the display: the whole text as the user left it, and where the caret is.
+	void Type(const char* text, int32 caret = -1)
 	{
 		BMessage typed(B_DISPLAY_TEXT);
 		typed.AddInt32("view", int32(fControl->DisplayId()));
 		typed.AddString("text", text);
+		if (caret >= 0) {
+			typed.AddInt32("selection_start", caret);
+			typed.AddInt32("selection_end", caret);
+		}
 		ASSERT_EQ(BMessenger(fWindow).SendMessage(&typed), B_OK);
 		ASSERT_TRUE(drain(fWindow, *fRecord));
 	}
@@ -304,4 +308,69 @@ TEST(TextViewStyleTest, SetFontAppliesToTheWholeTextKeepingOtherAttributes)
 	EXPECT_EQ(at.Face(), B_REGULAR_FACE);
 	view.GetFont(&at);
 	EXPECT_FLOAT_EQ(at.Size(), 20);
+}
+
+TEST_F(TextControlTest, TheFieldHoldsOneLineHoweverItsTextArrives)
+{
+	struct Case {
+		const char* name;
+		const char* before;
+		const char* typed; // the display's whole text after the input
+		int32 caret;       // where the display left the caret, -1 for none
+		const char* expected;
+		int32 expectedCaret;
+	};
+	const Case cases[] = {
+	    {"a pasted line and its line feed", "", "zzzq\n", 5, "zzzq", 4},
+	    {"two lines pasted into the middle", "ab", "aone\ntwo\nb", 9, "aoneb", 4},
+	    {"a line of copied results with CR LF", "", "3:line\r\n4:next\r\n", 17, "3:line", 6},
+	    {"pasted over the whole text, ending like it", "foo", "a\nfoo", 5, "a", 1},
+	    {"a line feed alone", "abc", "abc\n", 4, "abc", 3},
+	    {"a line feed first", "", "\nrest", 5, "", 0},
+	    {"without a caret the addition runs to the end", "zz", "zzzq\nrest", -1, "zzzq", 4},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			WindowLock lock(fWindow);
+			fControl->SetText(c.before);
+		}
+		Type(c.typed, c.caret);
+		EXPECT_EQ(Text(), c.expected);
+		WindowLock lock(fWindow);
+		int32 start = -1;
+		int32 end = -1;
+		fControl->TextView()->GetSelection(&start, &end);
+		EXPECT_EQ(start, c.expectedCaret);
+		EXPECT_EQ(end, c.expectedCaret);
+	}
+
+	WindowLock lock(fWindow);
+	fControl->SetText("first\nsecond");
+	EXPECT_STREQ(fControl->Text(), "first");
+	fControl->TextView()->Insert("+\nmore");
+	EXPECT_STREQ(fControl->Text(), "first+");
+}
+
+TEST_F(TextControlTest, ScriptingSetsTheTextUpToItsFirstLineFeed)
+{
+	{
+		WindowLock lock(fWindow);
+		fControl->SetText("zzzq and more");
+	}
+	BMessage set(B_SET_PROPERTY);
+	set.AddString("data", "zzzq\n");
+	set.AddSpecifier("Text");
+	set.AddSpecifier("View", "SearchText");
+	BMessage reply;
+	ASSERT_EQ(BMessenger(fWindow).SendMessage(&set, &reply, 20000000, 20000000), B_OK);
+	ASSERT_TRUE(drain(fWindow, *fRecord));
+	EXPECT_EQ(Text(), "zzzq");
+}
+
+TEST(TextViewLinesTest, AViewThatIsNotSingleLineKeepsItsLines)
+{
+	BTextView view(BRect(0, 0, 100, 100), "text", BRect(0, 0, 100, 100), B_FOLLOW_NONE);
+	view.SetText("one\ntwo");
+	EXPECT_STREQ(view.Text(), "one\ntwo");
 }

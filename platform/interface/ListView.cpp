@@ -305,7 +305,7 @@ bool BListView::HandleScripting(BMessage* message, const char* property)
 		if (what == B_INDEX_SPECIFIER)
 			(void)specifier.FindInt32("index", &index);
 		else if (what == B_REVERSE_INDEX_SPECIFIER && specifier.FindInt32("index", &index) == B_OK)
-			index = CountItems() - index;
+			index = CountItems() - 1 - index; // 0 is the last, as for windows
 		BListItem* item = ItemAt(index);
 		if (item == nullptr) {
 			ReplyScripting(message, B_BAD_INDEX);

@@ -176,6 +176,26 @@ TEST_F(ScriptingTest, ListsAnswerItemsAndSelection)
 	EXPECT_EQ(level, 1);
 	EXPECT_EQ(Error(Ask(B_GET_PROPERTY, {{"Item", nullptr, 9}, {"View", "SearchResults"}})),
 	          B_BAD_INDEX);
+	// Counted from the end, as the client sends -1, -3 and -4: the last row, the first, none.
+	for (auto [fromEnd, expected] : {std::pair{0, "/b"}, std::pair{2, "/a"},
+	                                 std::pair{3, static_cast<const char*>(nullptr)}}) {
+		SCOPED_TRACE(fromEnd);
+		BMessage request(B_GET_PROPERTY);
+		BMessage reverse(B_REVERSE_INDEX_SPECIFIER);
+		reverse.AddString("property", "Item");
+		reverse.AddInt32("index", fromEnd);
+		request.AddSpecifier(&reverse);
+		request.AddSpecifier("View", "SearchResults");
+		BMessage reply;
+		ASSERT_EQ(BMessenger(fWindow).SendMessage(&request, &reply, kReplyBound, kReplyBound),
+		          B_OK);
+		if (expected == nullptr) {
+			EXPECT_EQ(Error(reply), B_BAD_INDEX);
+		} else {
+			EXPECT_EQ(Error(reply), B_OK);
+			EXPECT_EQ(StringResult(reply), expected);
+		}
+	}
 
 	BMessage select;
 	select.AddInt32("data", 2);

@@ -1,12 +1,29 @@
 #include "platform/app/IpcFolder.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/support/Errors.h"
 
 namespace {
 
 const char* kFolderName = "rummixfinder-roster";
+
+// Without the folder every start runs as an instance of its own; the user hears why, once.
+void report_unsafe(const std::string& path, status_t status)
+{
+	static std::once_flag reported;
+	std::call_once(reported, [&] {
+		fprintf(stderr,
+		        "%s: %s is not a private folder of this user (%s), so this instance runs alone: "
+		        "a further start opens another instance instead of a window in this one\n",
+		        program_invocation_short_name, path.c_str(), strerror_status(status));
+	});
+}
 
 } // namespace
 
@@ -38,8 +55,10 @@ status_t IpcFolder::Get(std::string* path)
 		temp = "/tmp";
 	std::string candidate = std::string(temp) + "/" + kFolderName + "-" + std::to_string(geteuid());
 	status_t status = MakeSafe(candidate);
-	if (status != B_OK)
+	if (status != B_OK) {
+		report_unsafe(candidate, status);
 		return status;
+	}
 	*path = candidate;
 	return B_OK;
 }

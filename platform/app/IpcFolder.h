@@ -11,7 +11,8 @@
 
 class IpcFolder {
 public:
-	// The folder's path, created when missing; a status when it cannot be made safe.
+	// The folder's path, created when missing; a status when it cannot be made safe, which the
+	// first time is also said on standard error.
 	[[nodiscard]] static status_t Get(std::string* path);
 	// Checks one folder as above, creating it (0700) when missing.
 	[[nodiscard]] static status_t MakeSafe(const std::string& path);

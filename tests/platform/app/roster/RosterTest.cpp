@@ -679,9 +679,32 @@ TEST(IpcFolderTest, OnlyAPrivateFolderOfOurOwnIsAccepted)
 	std::string folder;
 	ASSERT_EQ(IpcFolder::Get(&folder), B_OK);
 	EXPECT_EQ(folder, root + "/rummixfinder-roster-" + std::to_string(geteuid()));
-	// A folder of that name that others may enter is refused, not used.
+	// A folder of that name that others may enter, or that another user has taken, is refused,
+	// not used, and standard error says so once.
 	ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-	EXPECT_NE(IpcFolder::Get(&folder), B_OK);
+	if (geteuid() == 0) {
+		ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+	}
+	std::string errors = root + "/stderr";
+	int saved = dup(STDERR_FILENO);
+	int capture = open(errors.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+	ASSERT_GE(capture, 0);
+	ASSERT_GE(dup2(capture, STDERR_FILENO), 0);
+	status_t first = IpcFolder::Get(&folder);
+	status_t second = IpcFolder::Get(&folder);
+	fflush(stderr);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+	close(capture);
+	EXPECT_NE(first, B_OK);
+	EXPECT_NE(second, B_OK);
+	std::ifstream said(errors);
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(said, line);)
+		lines.push_back(line);
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_NE(lines[0].find(root + "/rummixfinder-roster-"), std::string::npos) << lines[0];
+	EXPECT_NE(lines[0].find("runs alone"), std::string::npos) << lines[0];
 	(void)!system(("rm -rf '" + root + "'").c_str());
 	for (const auto& [name, value] : {std::pair{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}}) {
 		if (value.empty())

@@ -2,10 +2,14 @@
 
 // AttributeStore: keeps a node's extended attributes in a file beside it, for file systems that
 // refuse user extended attributes. Each value is held byte for byte as the extended attribute
-// would hold it. The store file is replaced atomically on every change. A store that does not
-// parse fails reads with B_BAD_DATA; a write moves it aside (".damaged" after its name) and
-// starts a new store. Any thread; changes in this process are serialised, and writers in
-// other processes are serialised by the node lock that callers take around their saves.
+// would hold it. The store file is replaced atomically on every change, through a temporary
+// file beside it; temporary files that a killed process left there are removed at the next
+// change. A store that does not parse fails reads with B_BAD_DATA; a write moves it aside
+// (".damaged" after its name) and starts a new store. A store that is a folder, a symbolic link
+// or no regular file fails, and the first write that fails so says it on standard error. The
+// last store read is kept parsed while its file stays the same, so a run of reads reads it once.
+// Any thread; changes in this process are serialised, and writers in other processes are
+// serialised by the node lock that callers take around their saves.
 
 #include <map>
 #include <string>
@@ -34,9 +38,13 @@ public:
 private:
 	typedef std::map<std::string, std::string> ValueMap;
 
-	status_t Load(ValueMap* values) const;
+	// The store's values, parsed, valid until the next change; the caller holds the lock.
+	status_t Load(const ValueMap** values) const;
+	static status_t Parse(const std::string& data, ValueMap* values);
 	status_t Save(const ValueMap& values) const;
 	status_t MoveAside() const;
+	void RemoveStaleTemporaries() const;
+	void ReportUnusable(status_t status) const;
 
 	std::string fStorePath;
 	status_t fStatus;

@@ -1,6 +1,8 @@
 // Typed attributes: the bytes stored in the extended attributes, and the store beside the file
 // that must give the same results where extended attributes are refused.
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sys/xattr.h>
 #include <vector>
@@ -295,6 +297,122 @@ TEST_P(DamagedStoreTest, IsAnErrorNotACrash)
 		EXPECT_EQ(node.ReadAttr("RecurseDirs", B_INT32_TYPE, 0, &value, 4), B_BAD_DATA);
 	}
 }
+
+// What this process has read from files so far, in bytes.
+uint64_t bytes_read_by_this_process()
+{
+	std::ifstream io("/proc/self/io");
+	std::string key;
+	uint64_t value = 0;
+	while (io >> key >> value) {
+		if (key == "rchar:")
+			return value;
+	}
+	return 0;
+}
+
+// What the calls made of standard error.
+std::vector<std::string> standard_error_of(const std::string& file,
+                                           const std::function<void()>& calls)
+{
+	fflush(stderr);
+	int saved = dup(STDERR_FILENO);
+	int capture = open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+	dup2(capture, STDERR_FILENO);
+	calls();
+	fflush(stderr);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+	close(capture);
+	std::ifstream said(file);
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(said, line);)
+		lines.push_back(line);
+	return lines;
+}
+
+class FallbackStoreTest : public NodeAttributeTest {};
+
+TEST_P(FallbackStoreTest, ARunOfReadsReadsALargeStoreOnce)
+{
+	const std::string large(8 * 1024 * 1024, 'x');
+	{
+		BNode node(At("settings").c_str());
+		ASSERT_EQ(node.WriteAttr("Large", B_RAW_TYPE, 0, large.data(), large.size()),
+		          ssize_t(large.size()));
+		int32 value = 1;
+		ASSERT_EQ(node.WriteAttr("RecurseDirs", B_INT32_TYPE, 0, &value, 4), 4);
+	}
+	// Another process's save replaces the store: what this one parsed is no longer it.
+	std::string data = ReadFile(StorePath());
+	std::string replaced = StorePath() + ".new";
+	int fd = open(replaced.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+	close(fd);
+	ASSERT_EQ(rename(replaced.c_str(), StorePath().c_str()), 0);
+
+	const uint64_t before = bytes_read_by_this_process();
+	BNode node(At("settings").c_str());
+	for (int i = 0; i < 12; i++) {
+		int32 value = 0;
+		ASSERT_EQ(node.ReadAttr("RecurseDirs", B_INT32_TYPE, 0, &value, 4), 4);
+		EXPECT_EQ(value, 1);
+	}
+	const uint64_t read = bytes_read_by_this_process() - before;
+	EXPECT_GE(read, data.size()) << "the replaced store is read again";
+	EXPECT_LT(read, 2 * data.size()) << "and only once for twelve reads";
+}
+
+TEST_P(FallbackStoreTest, ASaveRemovesTheTemporaryFilesOfAKilledSave)
+{
+	const std::string stale = StorePath() + ".Ab3xYz";
+	const std::string fresh = StorePath() + ".Qw9Rt2"; // another save may be writing it now
+	const std::string other = StorePath() + ".damaged";
+	for (const std::string& path : {stale, fresh, other}) {
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		ASSERT_GE(fd, 0);
+		close(fd);
+	}
+	const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+	ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), hourAgo, 0), 0);
+	ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), hourAgo, 0), 0);
+
+	BNode node(At("settings").c_str());
+	int32 value = 1;
+	ASSERT_EQ(node.WriteAttr("RecurseDirs", B_INT32_TYPE, 0, &value, 4), 4);
+	EXPECT_NE(access(stale.c_str(), F_OK), 0) << "the killed save's file is gone";
+	EXPECT_EQ(access(fresh.c_str(), F_OK), 0);
+	EXPECT_EQ(access(other.c_str(), F_OK), 0);
+	EXPECT_EQ(parse_store(ReadFile(StorePath()))["RecurseDirs"], le32(B_INT32_TYPE) + le32(1));
+}
+
+TEST_P(FallbackStoreTest, AStoreThatIsAFolderOrALinkIsNamedOnceOnStandardError)
+{
+	for (bool link : {false, true}) {
+		SCOPED_TRACE(link ? "a link" : "a folder");
+		const std::string folder = At(link ? "linked" : "folder");
+		ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+		MakeFile(link ? "linked/settings" : "folder/settings");
+		const std::string store = folder + "/.settings.attributes";
+		if (link) {
+			MakeFile("elsewhere");
+			ASSERT_EQ(symlink(At("elsewhere").c_str(), store.c_str()), 0);
+		} else {
+			ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
+		}
+		std::vector<std::string> lines = standard_error_of(At("stderr"), [&] {
+			BNode node((folder + "/settings").c_str());
+			for (int32 value : {0, 1, 0}) {
+				EXPECT_LT(node.WriteAttr("RecurseDirs", B_INT32_TYPE, 0, &value, 4), 0);
+			}
+		});
+		ASSERT_EQ(lines.size(), 1u);
+		EXPECT_NE(lines[0].find(store), std::string::npos) << lines[0];
+		EXPECT_NE(lines[0].find(link ? "symbolic link" : "folder"), std::string::npos) << lines[0];
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, FallbackStoreTest, ::testing::Values(Storage::kStoreBesideFile));
 
 TEST(NodeAttributeModes, BothModesGiveTheSameResults)
 {

@@ -130,7 +130,9 @@ void BMenuItem::DescribeState(MenuItemState* state) const
 {
 	state->item = fSubmenu != nullptr ? fSubmenu->DisplayId() : fId;
 	state->menu = fMenu != nullptr ? fMenu->DisplayId() : 0;
-	state->index = fMenu != nullptr ? fMenu->IndexOf(this) : -1;
+	// Where it stands is filled in by whoever knows it: a menu adding items in turn would
+	// otherwise look each one up among all the others.
+	state->index = -1;
 	state->label = fLabel;
 	state->toolTip = fToolTip;
 	state->shortcut = fShortcut;
@@ -157,5 +159,6 @@ void BMenuItem::RecordChange() const
 	}
 	display_op::MenuItemChange change;
 	DescribeState(&change.state);
+	change.state.index = fMenu->IndexOf(this);
 	fMenu->RecordMenuOp(std::move(change));
 }

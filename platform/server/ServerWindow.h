@@ -197,6 +197,10 @@ private:
 	void RemoveMenuItem(display_id item);
 	void UpdateActionText(ItemEntry& entry);
 	// Chooses the access keys of the entries of a menu bar or menu again (Mnemonics).
+	// Access keys are chosen among all of a menu's entries, so a menu that gets 10,000 entries
+	// in one update has them chosen once, when the update has been applied (FinishDrain).
+	void RefreshMnemonicsLater(QWidget* owner);
+	void RefreshDueMnemonics();
 	void RefreshMnemonics(QWidget* owner);
 	bool OpenMenuBar();
 	bool IsItemUsable(const ItemEntry& entry) const;
@@ -217,6 +221,7 @@ private:
 	BRect fFrame;
 	// Set while applying the window's own changes, so that Qt's echo is not reported.
 	int fApplying = 0;
+	std::vector<QPointer<QWidget>> fMnemonicsDue;
 	bool fMenusOpen = false;
 	std::unordered_map<display_id, ViewEntry> fViews;
 	std::vector<display_id> fTopViews;

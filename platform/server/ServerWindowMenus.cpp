@@ -85,7 +85,7 @@ void ServerWindow::Apply(const display_op::MenuCreate& create)
 	menu->menuAction()->setProperty(kLabelProperty, from_utf8(create.label));
 	owner->insertAction(action_at(owner, create.index), menu->menuAction());
 	menu->menuAction()->setEnabled(create.enabled);
-	RefreshMnemonics(owner);
+	RefreshMnemonicsLater(owner);
 	fMenus[create.menu] = MenuEntry{create.owner, menu, create.enabled, create.radioMode};
 	if (OwnerBar(create.owner) != nullptr) {
 		connect(menu, &QMenu::aboutToShow, this, [this] { MenuAboutToShow(); });
@@ -105,7 +105,7 @@ void ServerWindow::Apply(const display_op::MenuChange& change)
 	const QString label = from_utf8(change.label);
 	if (action->property(kLabelProperty).toString() != label) {
 		action->setProperty(kLabelProperty, label);
-		RefreshMnemonics(it->second.menu->parentWidget());
+		RefreshMnemonicsLater(it->second.menu->parentWidget());
 	}
 }
 
@@ -175,7 +175,7 @@ void ServerWindow::RemoveMenuItem(display_id item)
 		delete menu->second.menu.data();
 		fMenus.erase(menu);
 	}
-	RefreshMnemonics(owner);
+	RefreshMnemonicsLater(owner);
 }
 
 void ServerWindow::UpdateActionText(ItemEntry& entry)
@@ -205,7 +205,26 @@ void ServerWindow::UpdateActionText(ItemEntry& entry)
 	action->setCheckable(state.marked);
 	action->setChecked(state.marked);
 	if (relabelled)
-		RefreshMnemonics(qobject_cast<QWidget*>(action->parent()));
+		RefreshMnemonicsLater(qobject_cast<QWidget*>(action->parent()));
+}
+
+void ServerWindow::RefreshMnemonicsLater(QWidget* owner)
+{
+	if (owner == nullptr)
+		return;
+	for (const QPointer<QWidget>& due : fMnemonicsDue) {
+		if (due == owner)
+			return;
+	}
+	fMnemonicsDue.emplace_back(owner);
+}
+
+void ServerWindow::RefreshDueMnemonics()
+{
+	std::vector<QPointer<QWidget>> due;
+	due.swap(fMnemonicsDue);
+	for (const QPointer<QWidget>& owner : due)
+		RefreshMnemonics(owner.data());
 }
 
 void ServerWindow::RefreshMnemonics(QWidget* owner)

@@ -41,6 +41,7 @@ void ServerWindow::FlushRows()
 void ServerWindow::FinishDrain()
 {
 	FlushRows();
+	RefreshDueMnemonics();
 	for (const auto& [id, entry] : fViews) {
 		if (auto* list = dynamic_cast<OutlineView*>(entry.widget.data()))
 			list->EndBatch();

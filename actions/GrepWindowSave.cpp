@@ -53,6 +53,18 @@ void show_save_alert(const BString& text)
 	    ->Go(nullptr);
 }
 
+// Rows copied per message: a few dozen milliseconds of the window's time at most.
+constexpr int32 kCopySlice = 25000;
+// The copy's share of the progress shown; the writing takes the rest.
+constexpr int64 kCopyPercent = 25;
+
+BString saving_text(int64 percent)
+{
+	BString text;
+	text << "Saving the results\u2026 " << int32(percent) << "%";
+	return text;
+}
+
 BString file_name_of(const char* path)
 {
 	const char* slash = strrchr(path, '/');
@@ -64,13 +76,13 @@ BString file_name_of(const char* path)
 void GrepWindow::UpdateSaveResultsItem()
 {
 	fSaveResultsItem->SetEnabled(fModel->fState == STATE_IDLE && fSaver == nullptr &&
-	                             fSearchResults->FullListCountItems() > 0);
+	                             fSaveCopy == nullptr && fSearchResults->FullListCountItems() > 0);
 }
 
 void GrepWindow::OnSaveResults()
 {
 	// The item is disabled then; a shortcut or a script that comes anyway does nothing.
-	if (fModel->fState != STATE_IDLE || fSaver != nullptr ||
+	if (fModel->fState != STATE_IDLE || fSaver != nullptr || fSaveCopy != nullptr ||
 	    fSearchResults->FullListCountItems() == 0)
 		return;
 	if (fSavePanel != nullptr) {
@@ -140,29 +152,89 @@ void GrepWindow::OnSaveRequested(BMessage* message)
 		show_save_alert("The results can be saved once the search has finished.");
 		return;
 	}
-	if (fSaver != nullptr) {
+	if (fSaver != nullptr || fSaveCopy != nullptr) {
 		show_save_alert("The results are being saved already. Save them again once that is done.");
 		return;
 	}
-	std::unique_ptr<ResultSnapshot> snapshot = ResultSnapshot::FromList(fSearchResults);
-	if (snapshot->CountRows() == 0) {
+	if (fSearchResults->FullListCountItems() == 0) {
 		show_save_alert("There are no results to save.");
 		return;
 	}
-	const ResultWriter::Format format =
-	    ResultWriter::FormatForName(name, format_of_type(fSaveFileType));
-	fSaver =
-	    std::make_unique<ResultSaver>(std::move(snapshot), path.String(), format, BMessenger(this));
+	fSaveCopy = std::make_unique<ResultSnapshot>();
+	fSaveCopyNext = 0;
+	fSaveCopyPath = path;
+	fSaveCopyFormat = int32(ResultWriter::FormatForName(name, format_of_type(fSaveFileType)));
+	UpdateSaveResultsItem();
+	OnSaveCopy();
+}
+
+bool GrepWindow::LeavesRowsAlone(uint32 what)
+{
+	switch (what) {
+	case MSG_SAVE_COPY:
+	case MSG_SAVE_PROGRESS:
+	case MSG_SAVE_FINISHED:
+	case MSG_STATUS_PULSE:
+	case MSG_SEARCH_TEXT:
+	case MSG_FILE_FILTER:
+	case MSG_MENU_SHOW_LINES:
+	case MSG_CHECKBOX_SHOW_LINES:
+	case MSG_SELECT_HISTORY:
+	case MSG_INVOKE_ITEM:
+	case MSG_OPEN_SELECTION:
+	case MSG_COPY_TEXT:
+	case MSG_SELECT_ALL:
+	case MSG_SELECT_IN_TRACKER:
+	case MSG_NEW_WINDOW:
+	case B_ABOUT_REQUESTED:
+	case B_GET_PROPERTY:
+	case B_COUNT_PROPERTIES:
+		return true;
+	default:
+		return false;
+	}
+}
+
+void GrepWindow::OnSaveCopy()
+{
+	if (fSaveCopy == nullptr)
+		return;
+	fSaveCopyNext = fSaveCopy->CopyRows(fSearchResults, fSaveCopyNext, kCopySlice);
+	const int32 total = fSearchResults->FullListCountItems();
+	if (fSaveCopyNext < total) {
+		fStatusLine->ShowNote(saving_text(kCopyPercent * fSaveCopyNext / total).String(), false);
+		// Refused only while the window quits, which ends the save with it.
+		(void)PostMessage(MSG_SAVE_COPY);
+		return;
+	}
+	StartSaver();
+}
+
+void GrepWindow::FinishSaveCopy()
+{
+	if (fSaveCopy == nullptr)
+		return;
+	fSaveCopyNext = fSaveCopy->CopyRows(fSearchResults, fSaveCopyNext,
+	                                    fSearchResults->FullListCountItems() - fSaveCopyNext);
+	StartSaver();
+}
+
+void GrepWindow::StartSaver()
+{
+	std::unique_ptr<ResultSnapshot> snapshot = std::move(fSaveCopy);
+	const BString path = fSaveCopyPath;
+	fSaver = std::make_unique<ResultSaver>(std::move(snapshot), path.String(),
+	                                       ResultWriter::Format(fSaveCopyFormat), BMessenger(this));
 	if (fSaver->Start() != B_OK) {
 		fSaver.reset();
+		UpdateSaveResultsItem();
 		BString text;
-		text << "The results could not be saved as \u201C" << name
+		text << "The results could not be saved as \u201C" << file_name_of(path.String())
 		     << "\u201D: no thread could be started for it.";
 		show_save_alert(text);
 		return;
 	}
-	fStatusLine->ShowNote("Saving the results\u2026", false);
-	UpdateSaveResultsItem();
+	fStatusLine->ShowNote(saving_text(kCopyPercent).String(), false);
 }
 
 void GrepWindow::OnSaveProgress(BMessage* message)
@@ -172,9 +244,8 @@ void GrepWindow::OnSaveProgress(BMessage* message)
 	if (fSaver == nullptr || message->FindInt64("rows", 0, &rows) != B_OK ||
 	    message->FindInt64("total", 0, &total) != B_OK || total <= 0)
 		return;
-	BString text;
-	text << "Saving the results\u2026 " << int32(rows * 100 / total) << "%";
-	fStatusLine->ShowNote(text.String(), false);
+	fStatusLine->ShowNote(saving_text(kCopyPercent + (100 - kCopyPercent) * rows / total).String(),
+	                      false);
 }
 
 void GrepWindow::OnSaveFinished(BMessage* message)

@@ -1,10 +1,11 @@
 #pragma once
 
 // ResultSnapshot: a copy of every row of the results list in list order, the line rows under
-// collapsed file rows included, made in the window's thread (the window locked) so that a
-// saver's thread can write it out while the list goes on changing. Each line of grep is one
-// row here: the pieces that the list shows of a long line are joined, and the line end grep
-// printed is taken off. After it is made it is only read, by one thread at a time.
+// collapsed file rows included, made in the window's thread (the window locked), a slice at a
+// time if need be, so that a saver's thread can write it out while the list goes on changing.
+// Each line of grep is one row here: the pieces that the list shows of a long line are joined,
+// and the line end grep printed is taken off. The texts live in large blocks that never move.
+// Once handed to the saver it is only read, by one thread at a time.
 
 #include <memory>
 #include <string>
@@ -24,8 +25,12 @@ public:
 		Error, // an error row's text
 	};
 
-	// The rows of the list, walked by full-list index. Window locked.
+	// All the rows of the list. Window locked.
 	static std::unique_ptr<ResultSnapshot> FromList(GrepListView* list);
+	// Copies up to `count` rows of the list from full-list index `from` on, and returns the
+	// index to go on from (the list's row count once every row is copied). The list must hold
+	// the same rows before `from` as when the copy began. Window locked.
+	int32 CopyRows(GrepListView* list, int32 from, int32 count);
 
 	void AddFile(std::string_view path);
 	void AddLine(std::string_view text);
@@ -38,21 +43,24 @@ public:
 	std::string_view TextAt(size_t index) const
 	{
 		const Row& row = fRows[index];
-		return std::string_view(fText).substr(size_t(row.offset), row.length);
+		return std::string_view(fBlocks[row.block]).substr(row.offset, row.length);
 	}
 	// The lines of grep, without the file and error rows.
 	size_t CountLines() const { return fLines; }
 
 private:
 	struct Row {
-		uint64 offset;
+		uint32 block;
+		uint32 offset;
 		uint32 length;
 		RowKind kind;
 	};
 	void Add(RowKind kind, std::string_view text);
 	void AddRow(const BListItem* item);
+	// The last block, with room for `bytes` more without moving.
+	std::string& BlockWithRoom(size_t bytes);
 
-	std::string fText;
+	std::vector<std::string> fBlocks;
 	std::vector<Row> fRows;
 	size_t fLines = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <string>
@@ -133,6 +134,14 @@ std::string csv_bytes(std::string_view bytes)
 // RFC 4180: a field with a quote, a comma or a line break is quoted, its quotes doubled.
 void append_csv_field(Sink* sink, std::string_view bytes)
 {
+	// Most fields are plain ASCII with nothing to spell or quote.
+	if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+		    return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '"' && c != ',' &&
+		           c != '\r' && c != '\n';
+	    })) {
+		sink->Append(bytes);
+		return;
+	}
 	const std::string text = csv_bytes(bytes);
 	if (text.find_first_of("\",\r\n") == std::string::npos) {
 		sink->Append(text);

@@ -46,6 +46,8 @@ enum : uint32 {
 	MSG_SAVE_REQUESTED = 1061,
 	MSG_SAVE_PROGRESS = 1062,
 	MSG_SAVE_FINISHED = 1063,
+	// The window copies the rows to save a slice at a time, one slice per message.
+	MSG_SAVE_COPY = 1064,
 
 	// The window's own clock: while a search runs, its status line shows the figures.
 	MSG_STATUS_PULSE = 1040,

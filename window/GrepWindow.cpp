@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/ResultSaver.h"
+#include "actions/ResultSnapshot.h"
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
@@ -87,7 +88,7 @@ GrepWindow::GrepWindow(BMessage* message)
       fEncodingMenu(nullptr), fUTF8Item(nullptr), fShiftJISItem(nullptr), fEUCItem(nullptr),
       fJISItem(nullptr), fShowLinesCheckbox(nullptr), fButton(nullptr), fFileFilter(nullptr),
       fPanel(nullptr), fScroller(nullptr), fPatternMessage(nullptr), fPanelHeight(0),
-      fStatusView(nullptr), fSaveFileType(0)
+      fStatusView(nullptr), fSaveFileType(0), fSaveCopyNext(0), fSaveCopyFormat(0)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -116,6 +117,7 @@ GrepWindow::~GrepWindow()
 	fStatusLine.reset();
 	// A save that still runs stops, and leaves any old file as it was.
 	fSaver.reset();
+	fSaveCopy.reset();
 	fSavePanel.reset();
 	// A running worker posts to this window: it must have ended first. A cancelled worker
 	// has ended already; its MSG_SEARCH_FINISHED can no longer be handled, so it goes here.
@@ -498,6 +500,9 @@ void GrepWindow::MenusEnded()
 
 void GrepWindow::MessageReceived(BMessage* message)
 {
+	// The rows being copied for a save are copied whole before anything may change them.
+	if (fSaveCopy != nullptr && !LeavesRowsAlone(message->what))
+		FinishSaveCopy();
 	switch (message->what) {
 	case MSG_ENCODING_UTF8:
 		OnEncoding(0);
@@ -618,6 +623,9 @@ void GrepWindow::MessageReceived(BMessage* message)
 		break;
 	case MSG_SAVE_FINISHED:
 		OnSaveFinished(message);
+		break;
+	case MSG_SAVE_COPY:
+		OnSaveCopy();
 		break;
 	default:
 		BWindow::MessageReceived(message);

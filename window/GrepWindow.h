@@ -33,6 +33,7 @@ class Grepper;
 class MatchHighlighter;
 class Model;
 class ResultSaver;
+class ResultSnapshot;
 class StatusLine;
 
 class GrepWindow : public BWindow {
@@ -60,7 +61,8 @@ public:
 	BFilePanel* FilePanel() const { return fFilePanel.get(); }
 	FileFilterView* FileFilter() const { return fFileFilter; }
 	BFilePanel* SavePanel() const { return fSavePanel.get(); }
-	ResultSaver* Saver() const { return fSaver.get(); }
+	// Rows are being copied or written for a save.
+	bool IsSaving() const { return fSaveCopy != nullptr || fSaver != nullptr; }
 	StatusLine* Status() const { return fStatusLine.get(); }
 
 private:
@@ -110,6 +112,13 @@ private:
 	void OnSaveProgress(BMessage* message);
 	void OnSaveFinished(BMessage* message);
 	void OnSavePanelCancel();
+	// The rows to save are copied a slice per message, so the window answers in between.
+	void OnSaveCopy();
+	// Copies what is left at once: the message in hand may change the rows.
+	void FinishSaveCopy();
+	void StartSaver();
+	// Whether a message of this code leaves the list's rows as they are.
+	static bool LeavesRowsAlone(uint32 what);
 	// Either panel closed: the message says which.
 	void OnPanelCancel(BMessage* message);
 	// "Save Results…" can be chosen while no search runs, no save runs and there are rows.
@@ -210,6 +219,11 @@ private:
 	std::unique_ptr<BFilePanel> fSavePanel;
 	BString fSaveFolder;
 	int32 fSaveFileType;
+	// While the rows are being copied: the copy so far, the next row, where they go and how.
+	std::unique_ptr<ResultSnapshot> fSaveCopy;
+	int32 fSaveCopyNext;
+	BString fSaveCopyPath;
+	int32 fSaveCopyFormat;
 	std::unique_ptr<ResultSaver> fSaver;
 	// The status line below the list, and what finds the matches to highlight in line rows
 	// (made for each search from its text and options).

@@ -153,7 +153,7 @@ protected:
 		while (system_time() < end) {
 			if (!sync(window))
 				return false;
-			if (locked(window, [&] { return window->Saver() == nullptr; }))
+			if (locked(window, [&] { return !window->IsSaving(); }))
 				return true;
 			snooze(5000);
 		}
@@ -455,4 +455,32 @@ TEST_F(SaveFailureTest, AReadOnlyFolderLeavesTheOldFileAndSaysSo)
 	GrepWindow* window = WindowWithManyRows();
 	Save(window, fSmall, "results.txt");
 	ExpectOldFileAndAlert("Read-only file system");
+}
+
+TEST_F(SaveResultsTest, RowsEmptiedWhileTheyAreCopiedAreSavedAllTheSame)
+{
+	const std::string file = Write("big.txt", "x");
+	GrepWindow* window = Open();
+	// More rows than the window copies in one turn.
+	BMessage report(MSG_REPORT_RESULT);
+	entry_ref ref = ref_for(file);
+	report.AddRef("ref", &ref);
+	std::string expected;
+	for (int i = 1; i <= 60000; i++) {
+		report.AddString("text", (std::to_string(i) + ":row\n").c_str());
+		expected += file + ":" + std::to_string(i) + ":row\n";
+	}
+	post(window, report);
+
+	// The save's request and an empty search, which empties the list, queued together: the
+	// copy is not through when the search comes.
+	BMessage request(MSG_SAVE_REQUESTED);
+	entry_ref folder = ref_for(fOut.string());
+	request.AddRef("directory", &folder);
+	request.AddString("name", "all.txt");
+	ASSERT_EQ(BMessenger(window).SendMessage(&request), B_OK);
+	ASSERT_EQ(BMessenger(window).SendMessage(MSG_START_CANCEL), B_OK);
+	ASSERT_TRUE(WaitSaved(window));
+	EXPECT_EQ(locked(window, [&] { return results(window)->FullListCountItems(); }), 0);
+	EXPECT_EQ(read_file(fOut / "all.txt"), expected);
 }

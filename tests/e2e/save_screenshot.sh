@@ -91,18 +91,23 @@ for _ in $(seq 1 600); do
 	sleep 0.1
 done
 [ -n "$window" ] || { echo "no window appeared" >&2; cat "$root/program.log" >&2; exit 1; }
-xdotool windowactivate --sync "$window"
-xdotool type --delay 20 needle
-xdotool key Return
-# The search has ended when the field shows the search text again and Save can be chosen; the
-# panel's title tells that it opened.
+# The search has ended when Save can be chosen; the panel's title tells that it opened. A
+# loaded machine may show the window before its field takes keys: the search is typed again
+# now and then until the panel comes.
 panel=""
-for _ in $(seq 1 100); do
-	xdotool windowactivate --sync "$window" 2>/dev/null || true
-	xdotool key ctrl+shift+s
+for attempt in $(seq 1 60); do
 	panel="$(xdotool search --onlyvisible --name '^Save Results$' 2>/dev/null | head -n 1 || true)"
 	[ -n "$panel" ] && break
-	sleep 0.3
+	xdotool windowactivate --sync "$window" 2>/dev/null || true
+	if [ $((attempt % 10)) -eq 1 ]; then
+		sleep 0.5
+		xdotool key ctrl+a
+		xdotool type --delay 20 needle
+		xdotool key Return
+	fi
+	sleep 1
+	xdotool key ctrl+shift+s
+	sleep 1
 done
 [ -n "$panel" ] || { echo "the save panel did not appear" >&2; cat "$root/program.log" >&2; exit 1; }
 sleep 1 # let it paint

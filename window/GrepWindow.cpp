@@ -50,6 +50,13 @@ constexpr int32 kAboutBoldBytes = 16;
 constexpr rgb_color kMessageColor = {176, 0, 32, 255};
 
 // What the empty list and the status line say while nothing is chosen to search.
+// Beside the search field while "Escape search text" is off.
+constexpr const char* kRawTextMarker = "Given to the shell";
+constexpr const char* kRawTextToolTip =
+    "\"Escape search text\" is off: the search text goes to grep through the shell as it is "
+    "typed, once for each file, in grep's own syntax with shell quoting. $(...), `...`, ; and | "
+    "in it run as commands. Turn the option on in Preferences to search for the text just as "
+    "it is typed.";
 constexpr const char* kNoTargetHint =
     "Nothing is chosen to search.\n\nDrop files or folders here, or choose "
     "\"Set Which Files to Search\" in the File menu (Ctrl+F).";
@@ -88,7 +95,8 @@ GrepWindow::GrepWindow(BMessage* message)
       fEncodingMenu(nullptr), fUTF8Item(nullptr), fShiftJISItem(nullptr), fEUCItem(nullptr),
       fJISItem(nullptr), fShowLinesCheckbox(nullptr), fButton(nullptr), fFileFilter(nullptr),
       fPanel(nullptr), fScroller(nullptr), fPatternMessage(nullptr), fPanelHeight(0),
-      fStatusView(nullptr), fSaveFileType(0), fSaveCopyNext(0), fSaveCopyFormat(0)
+      fRawTextMarker(nullptr), fStatusView(nullptr), fSaveFileType(0), fSaveCopyNext(0),
+      fSaveCopyFormat(0)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -130,6 +138,8 @@ GrepWindow::~GrepWindow()
 	fModel.reset();
 	if (fPatternMessage != nullptr && fPatternMessage->Parent() == nullptr)
 		delete fPatternMessage;
+	if (fRawTextMarker != nullptr && fRawTextMarker->Parent() == nullptr)
+		delete fRawTextMarker;
 }
 
 void GrepWindow::InitRefsReceived(entry_ref* directory, BMessage* message)
@@ -308,6 +318,13 @@ void GrepWindow::CreateViews()
 	fPatternMessage->SetStylable(true);
 	fPatternMessage->SetAccessibleName("Files: problem");
 
+	fRawTextMarker = new BStringView(BRect(0, 0, 0, 0), "RawTextMarker", kRawTextMarker,
+	                                 B_FOLLOW_RIGHT | B_FOLLOW_TOP);
+	fRawTextMarker->ResizeToPreferred();
+	fRawTextMarker->SetToolTip(kRawTextToolTip);
+	fRawTextMarker->SetAccessibleName("Search text given to the shell");
+	fRawTextMarker->SetAccessibleDescription(kRawTextToolTip);
+
 	fSearchResults = new GrepListView();
 	fSearchResults->SetInvocationMessage(new BMessage(MSG_INVOKE_ITEM));
 	fSearchResults->ResizeToPreferred();
@@ -404,6 +421,7 @@ void GrepWindow::LoadPrefs()
 	fSkipDotDirsItem->SetMarked(fModel->fSkipDotDirs);
 	fCaseSensitiveItem->SetMarked(fModel->fCaseSensitive);
 	fEscapeTextItem->SetMarked(fModel->fEscapeText);
+	ShowRawTextMarker();
 	fTextOnlyItem->SetMarked(fModel->fTextOnly);
 	fInvokePeItem->SetMarked(fModel->fInvokePe);
 	fSortByNameItem->SetMarked(fModel->fSortByName);
@@ -719,7 +737,7 @@ void GrepWindow::OnStartCancel()
 		fOldPattern = fSearch->Text();
 		fHighlighter = std::make_unique<MatchHighlighter>(
 		    fOldPattern.String(), fModel->fCaseSensitive, fModel->fEscapeText, fModel->fEncoding);
-		fStatusLine->SearchStarted(MSG_STATUS_PULSE);
+		fStatusLine->SearchStarted(MSG_STATUS_PULSE, !fModel->fEscapeText);
 		fGrepper = std::make_unique<Grepper>(fOldPattern.String(), fModel.get());
 		fGrepper->Start();
 		break;
@@ -886,6 +904,29 @@ void GrepWindow::OnCaseSensitive()
 void GrepWindow::OnEscapeText()
 {
 	ToggleSearchOption(&fModel->fEscapeText, fEscapeTextItem);
+	ShowRawTextMarker();
+}
+
+// While the text goes to the shell as it is, the marker stands at the end of the field's row
+// and the field gives it the room.
+void GrepWindow::ShowRawTextMarker()
+{
+	const bool show = !fModel->fEscapeText;
+	if (show == (fRawTextMarker->Parent() != nullptr))
+		return;
+	const float width = fPanel->Bounds().Width();
+	const BRect field = fSearch->Frame();
+	float fieldWidth = width - 2 * kMargin;
+	if (show) {
+		fPanel->AddChild(fRawTextMarker);
+		const BRect marker = fRawTextMarker->Frame();
+		fRawTextMarker->MoveTo(width - kMargin - marker.Width(),
+		                       field.top + (field.Height() - marker.Height()) * 0.5f);
+		fieldWidth -= marker.Width() + kMargin;
+	} else {
+		fPanel->RemoveChild(fRawTextMarker);
+	}
+	fSearch->ResizeTo(fieldWidth, field.Height());
 }
 
 void GrepWindow::OnTextOnly()

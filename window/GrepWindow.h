@@ -156,6 +156,7 @@ private:
 	void ShowTargetHint();
 	// The line under the panel's rows that says what is wrong with the "Files:" patterns
 	// (nothing: no line), and the panel and list laid out around it.
+	void ShowRawTextMarker();
 	void ShowPatternMessage(const char* text);
 	void LayoutPanel();
 
@@ -205,6 +206,8 @@ private:
 	BTextView* fPatternMessage;
 	// The panel's height without a message line.
 	float fPanelHeight;
+	// Beside the search field while "Escape search text" is off; owned here otherwise.
+	BStringView* fRawTextMarker;
 
 	BStringView* fStatusView;
 

@@ -14,8 +14,9 @@ StatusLine::StatusLine(BStringView* view) : fView(view)
 
 StatusLine::~StatusLine() = default;
 
-void StatusLine::SearchStarted(uint32 pulse)
+void StatusLine::SearchStarted(uint32 pulse, bool rawText)
 {
+	fRawText = rawText;
 	fFiles = 0;
 	fMatching = 0;
 	fLines = 0;
@@ -94,6 +95,8 @@ void StatusLine::SearchEnded(bool cancelled)
 	text << Figures(fFiles, fMatching, fLines) << ", " << Duration(system_time() - fStarted);
 	if (fFailed > 0)
 		text << "; " << Failures(fFailed, fDiagnostic.String());
+	if (fRawText)
+		text << "; " << kRanRaw;
 	fView->SetText(text.String(), true);
 }
 

@@ -27,8 +27,9 @@ public:
 	StatusLine& operator=(const StatusLine&) = delete;
 
 	// A search starts: the counts begin at zero and the pulse (`pulse`, posted to the view's
-	// window) runs until the search ends.
-	void SearchStarted(uint32 pulse);
+	// window) runs until the search ends. `rawText`: its text goes to the shell unescaped, which
+	// the final figures say.
+	void SearchStarted(uint32 pulse, bool rawText = false);
 	// The worker's reports: a file is in hand; it matched, with so many lines; it could not
 	// be searched. A file counts as searched once the worker is done with it: when the next
 	// one is in hand, a report for it came, or the search ended without a cancel (a cancel
@@ -72,6 +73,7 @@ public:
 	// "0 of 9,622 files match Files: *.h"
 	static BString FilteredOut(int64 files, const char* filter);
 	static constexpr const char* kNothingChosen = "No files or folders are chosen to search";
+	static constexpr const char* kRanRaw = "the search text ran raw through the shell";
 
 private:
 	void CountInHand();
@@ -83,6 +85,7 @@ private:
 	bool fChanged = false;
 	// A file is in hand that is not counted yet.
 	bool fInHand = false;
+	bool fRawText = false;
 	bigtime_t fStarted = 0;
 	int64 fFiles = 0;
 	int64 fMatching = 0;

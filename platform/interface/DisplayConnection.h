@@ -135,6 +135,8 @@ struct ViewState {
 	// leaves it to the toolkit (a control's label, for instance).
 	BString accessibleName;
 	BString accessibleDescription;
+	// Shown while the pointer rests on the view; empty for none.
+	BString toolTip;
 };
 
 // One row of a list.
@@ -301,6 +303,11 @@ struct ViewAccessibility {
 	BString name;
 	BString description;
 };
+// The view's tool tip changed.
+struct ViewToolTip {
+	display_id view;
+	BString text;
+};
 // Text for assistive technologies to present now (a status line's final figures); the view
 // also reports it as its accessible text until the next announcement.
 struct ViewAnnounce {
@@ -361,19 +368,19 @@ struct ListSelection {
 
 } // namespace display_op
 
-typedef std::variant<display_op::WindowCreate, display_op::WindowShow, display_op::WindowHide,
-                     display_op::WindowClose, display_op::WindowTitle, display_op::WindowFrame,
-                     display_op::WindowSizeLimits, display_op::WindowActivate,
-                     display_op::DefaultButton, display_op::KeyMenuBar, display_op::WindowShortcuts,
-                     display_op::Focus, display_op::ViewCreate, display_op::ViewRemove,
-                     display_op::ViewFrame, display_op::ViewLabel, display_op::ViewValue,
-                     display_op::ViewEnabled, display_op::ViewBorder, display_op::ViewFont,
-                     display_op::ViewInvalidate, display_op::TextChange, display_op::TextSelection,
-                     display_op::TextMaxBytes, display_op::TextStyle, display_op::TextEditable,
-                     display_op::MenuCreate, display_op::MenuItemCreate, display_op::MenuItemChange,
-                     display_op::MenuItemRemove, display_op::MenuChange, display_op::RowsInsert,
-                     display_op::RowsRemove, display_op::RowChange, display_op::ListSelection,
-                     display_op::ViewAccessibility, display_op::ViewAnnounce>
+typedef std::variant<
+    display_op::WindowCreate, display_op::WindowShow, display_op::WindowHide,
+    display_op::WindowClose, display_op::WindowTitle, display_op::WindowFrame,
+    display_op::WindowSizeLimits, display_op::WindowActivate, display_op::DefaultButton,
+    display_op::KeyMenuBar, display_op::WindowShortcuts, display_op::Focus, display_op::ViewCreate,
+    display_op::ViewRemove, display_op::ViewFrame, display_op::ViewLabel, display_op::ViewValue,
+    display_op::ViewEnabled, display_op::ViewBorder, display_op::ViewFont,
+    display_op::ViewInvalidate, display_op::TextChange, display_op::TextSelection,
+    display_op::TextMaxBytes, display_op::TextStyle, display_op::TextEditable,
+    display_op::MenuCreate, display_op::MenuItemCreate, display_op::MenuItemChange,
+    display_op::MenuItemRemove, display_op::MenuChange, display_op::RowsInsert,
+    display_op::RowsRemove, display_op::RowChange, display_op::ListSelection,
+    display_op::ViewAccessibility, display_op::ViewToolTip, display_op::ViewAnnounce>
     DisplayOp;
 
 // The changes of one window since its last update, in the order they were made.

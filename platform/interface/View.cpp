@@ -220,6 +220,16 @@ void BView::SetAccessibleDescription(const char* description)
 	RecordOp(display_op::ViewAccessibility{OpTarget(), fAccessibleName, fAccessibleDescription});
 }
 
+void BView::SetToolTip(const char* text)
+{
+	AssertLocked();
+	BString newText(text);
+	if (newText == fToolTip)
+		return;
+	fToolTip = newText;
+	RecordOp(display_op::ViewToolTip{OpTarget(), fToolTip});
+}
+
 void BView::FrameMoved(BPoint)
 {
 }
@@ -293,6 +303,7 @@ void BView::DescribeState(ViewState* state) const
 	state->font = fFont;
 	state->accessibleName = fAccessibleName;
 	state->accessibleDescription = fAccessibleDescription;
+	state->toolTip = fToolTip;
 }
 
 void BView::RecordOp(DisplayOp op) const

@@ -66,6 +66,9 @@ public:
 	void SetAccessibleDescription(const char* description);
 	const char* AccessibleName() const { return fAccessibleName.String(); }
 	const char* AccessibleDescription() const { return fAccessibleDescription.String(); }
+	// Shown while the pointer rests on the view (empty: none).
+	void SetToolTip(const char* text);
+	const char* ToolTip() const { return fToolTip.String(); }
 
 	// Hooks.
 	virtual void AttachedToWindow() {}
@@ -132,4 +135,5 @@ private:
 	bool fEmbedded = false;
 	BString fAccessibleName;
 	BString fAccessibleDescription;
+	BString fToolTip;
 };

@@ -160,6 +160,7 @@ private:
 	void Apply(const display_op::ViewFont& font);
 	void Apply(const display_op::ViewInvalidate& invalidate);
 	void Apply(const display_op::ViewAccessibility& accessibility);
+	void Apply(const display_op::ViewToolTip& toolTip);
 	void Apply(const display_op::ViewAnnounce& announce);
 	void Apply(const display_op::TextChange& change);
 	void Apply(const display_op::TextSelection& selection);

@@ -244,6 +244,8 @@ void ServerWindow::ApplyInitialState(const ViewState& state)
 {
 	if (state.accessibleName.Length() > 0 || state.accessibleDescription.Length() > 0)
 		SetAccessibility(state.view, state.accessibleName, state.accessibleDescription);
+	if (state.toolTip.Length() > 0)
+		Apply(display_op::ViewToolTip{state.view, state.toolTip});
 	if (state.kind == ViewKind::TextView && state.stylable)
 		SetTextStyle(state.view, true, state.runs);
 	if (state.selectionStart != state.selectionEnd)
@@ -428,6 +430,12 @@ void ServerWindow::Apply(const display_op::ViewInvalidate& invalidate)
 {
 	if (QWidget* widget = WidgetOf(invalidate.view))
 		widget->update();
+}
+
+void ServerWindow::Apply(const display_op::ViewToolTip& toolTip)
+{
+	if (QWidget* widget = WidgetOf(toolTip.view))
+		widget->setToolTip(from_utf8(toolTip.text));
 }
 
 void ServerWindow::Apply(const display_op::ViewAccessibility& accessibility)

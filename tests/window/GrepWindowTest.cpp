@@ -28,6 +28,7 @@
 #include "window/FileFilterView.h"
 #include "window/GrepListView.h"
 #include "window/ResultItem.h"
+#include "window/StatusLine.h"
 
 using namespace window_test;
 
@@ -1396,4 +1397,51 @@ TEST_F(WindowTest, AHistoryTextWithALineFeedIsSearchedUpToIt)
 			files.push_back(row.substr(2));
 	}
 	EXPECT_EQ(files, std::vector<std::string>{hit});
+}
+
+TEST_F(WindowTest, WithEscapingOffTheFieldShowsTheShellMarkerAndTheEndSaysTheTextRanRaw)
+{
+	Write("a.txt", "needle\n");
+	SaveSettings([](Model& model) { model.fEscapeText = false; });
+	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	auto status_text = [&] {
+		return locked(window, [&] {
+			return std::string(static_cast<BStringView*>(window->FindView("StatusLine"))->Text());
+		});
+	};
+	auto expect_marker = [&](bool shown) {
+		locked(window, [&] {
+			BView* marker = window->FindView("RawTextMarker");
+			const BRect field = search_field(window)->Frame();
+			const float panelWidth = search_field(window)->Parent()->Bounds().Width();
+			if (!shown) {
+				EXPECT_EQ(marker, nullptr);
+				EXPECT_EQ(field.right, panelWidth - 8);
+				return;
+			}
+			ASSERT_NE(marker, nullptr);
+			EXPECT_NE(std::string(marker->ToolTip()).find("through the shell"), std::string::npos);
+			EXPECT_EQ(marker->Frame().right, panelWidth - 8);
+			EXPECT_EQ(field.right, marker->Frame().left - 8);
+		});
+	};
+	expect_marker(true);
+	start_search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_NE(status_text().find(StatusLine::kRanRaw), std::string::npos) << status_text();
+
+	post(window, MSG_ESCAPE_TEXT);
+	ASSERT_TRUE(sync(window));
+	expect_marker(false);
+	post(window, MSG_START_CANCEL);
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(status_text().find(StatusLine::kRanRaw), std::string::npos) << status_text();
+
+	post(window, MSG_ESCAPE_TEXT);
+	ASSERT_TRUE(sync(window));
+	expect_marker(true);
+	// The marker keeps its place at the end of the row when the window grows.
+	locked(window, [&] { window->ResizeBy(120, 0); });
+	ASSERT_TRUE(sync(window));
+	expect_marker(true);
 }

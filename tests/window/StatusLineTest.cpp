@@ -299,8 +299,10 @@ TEST_F(StatusLineTest, FilesThatCouldNotBeSearchedAreCountedWithTheFirstReason)
 	ASSERT_TRUE(WaitIdle(window));
 
 	const std::string text = StatusText(window);
+	// The raw text is said last.
 	const std::string failures =
-	    "; 3 files could not be searched: sh: 1: Syntax error: \"(\" unexpected";
+	    std::string("; 3 files could not be searched: sh: 1: Syntax error: \"(\" unexpected; ") +
+	    StatusLine::kRanRaw;
 	ASSERT_GT(text.size(), failures.size());
 	EXPECT_EQ(text.substr(text.size() - failures.size()), failures) << text;
 	EXPECT_TRUE(is_final(text.substr(0, text.size() - failures.size()),
@@ -316,9 +318,10 @@ TEST_F(StatusLineTest, FilesThatCouldNotBeSearchedAreCountedWithTheFirstReason)
 		}
 	});
 
-	// A search that fails nowhere says nothing of failures.
-	SaveSettings([](Model& model) { model.fEscapeText = true; });
+	// A search that fails nowhere says nothing of failures. (The window saves its settings as
+	// it closes, so escaping goes back on after that.)
 	Close(window);
+	SaveSettings([](Model& model) { model.fEscapeText = true; });
 	window = Open(std::vector<std::string>{Tree()});
 	Search(window, "mutex_");
 	ASSERT_TRUE(WaitIdle(window));

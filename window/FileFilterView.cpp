@@ -65,3 +65,10 @@ void FileFilterView::GetPreferredSize(float* width, float* height)
 	if (height != nullptr)
 		*height = fieldHeight;
 }
+
+// The field fills the view, whose height is the field's own preferred height.
+void FileFilterView::FrameResized(float /*width*/, float /*height*/)
+{
+	fField->MoveTo(0, 0);
+	fField->ResizeTo(Bounds().Width(), Bounds().Height());
+}

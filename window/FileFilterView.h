@@ -29,6 +29,7 @@ public:
 	const char* Message() const { return fMessage.String(); }
 
 	void GetPreferredSize(float* width, float* height) override;
+	void FrameResized(float width, float height) override;
 
 private:
 	BTextControl* fField;

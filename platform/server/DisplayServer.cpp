@@ -10,6 +10,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Clipboard.h"
+#include "platform/server/AppIcon.h"
 #include "platform/server/DisplayProbe.h"
 #include "platform/server/MainThread.h"
 #include "platform/server/QtClipboard.h"
@@ -55,7 +56,8 @@ status_t start_display_server()
 	DisplayProbe::Release();
 	// The application decides when to end, not the last window.
 	QApplication::setQuitOnLastWindowClosed(false);
-	QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quorvane.Rummixfinder")));
+	QApplication::setWindowIcon(AppIcon::Find(QStringLiteral("org.quorvane.Rummixfinder"),
+	                                          QCoreApplication::applicationDirPath()));
 
 	MainThread::Adopt();
 	server->connection = std::make_shared<QtDisplayConnection>();

@@ -77,9 +77,14 @@ void OutlineView::paintEvent(QPaintEvent* event)
 		return;
 	QPainter painter(viewport());
 	painter.setPen(palette().color(QPalette::PlaceholderText));
-	const int margin = 3 * fontMetrics().height() / 2;
-	painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
-	                 Qt::AlignCenter | Qt::TextWordWrap, fEmptyText);
+	// Wrapped to the width; in a low list it keeps to the top rather than lose its lines.
+	const int margin = fontMetrics().height();
+	const QRect area = viewport()->rect().adjusted(margin, 4, -margin, -4);
+	const QRect needed =
+	    painter.boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap, fEmptyText);
+	const Qt::Alignment vertical =
+	    needed.height() <= area.height() ? Qt::AlignVCenter : Qt::AlignTop;
+	painter.drawText(area, Qt::AlignHCenter | vertical | Qt::TextWordWrap, fEmptyText);
 }
 
 void OutlineView::UpdateContentWidth()

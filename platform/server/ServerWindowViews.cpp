@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -50,9 +52,34 @@ bool takes_view_font(ViewKind kind)
 	       kind != ViewKind::MenuBar;
 }
 
+// A push button that shows when it has the keyboard focus. The desktop's style marks a default
+// button the same whether it has the focus or not, so Tab reaching it, and Space then pressing
+// it, would go unseen: it gets the style's focus frame on top.
+class FocusButton : public QPushButton {
+public:
+	FocusButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+protected:
+	void paintEvent(QPaintEvent* event) override
+	{
+		QPushButton::paintEvent(event);
+		if (!hasFocus())
+			return;
+		QStyleOptionButton button;
+		initStyleOption(&button);
+		QStyleOptionFocusRect focus;
+		focus.initFrom(this);
+		focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+		focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+		focus.backgroundColor = palette().color(QPalette::Button);
+		QStylePainter painter(this);
+		painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+	}
+};
+
 QWidget* make_button(const ViewState& state, QWidget* parent)
 {
-	auto* button = new QPushButton(plain_label(state.label), parent);
+	auto* button = new FocusButton(plain_label(state.label), parent);
 	button->setAutoDefault(false);
 	return button;
 }

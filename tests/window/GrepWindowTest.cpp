@@ -1341,8 +1341,11 @@ TEST_F(WindowTest, TheFilesMessageWrapsWholeAtTheSmallestWidth)
 		message->GetPreferredSize(&width, &height);
 		EXPECT_GE(message->Frame().Height(), height) << "the message is cut";
 		EXPECT_GE(panel->Bounds().bottom, message->Frame().bottom) << "the panel cuts it";
-		// The field keeps its row and its width.
+		// The field keeps its row, its width and its height.
 		EXPECT_GE(filter_field(window)->Frame().Width(), 140);
+		EXPECT_NEAR(filter_field(window)->Frame().Height(), window->FileFilter()->Bounds().Height(),
+		            0.01);
+		EXPECT_GT(filter_field(window)->Frame().Height(), 10);
 		EXPECT_LT(window->FileFilter()->Frame().bottom, message->Frame().top);
 	});
 }

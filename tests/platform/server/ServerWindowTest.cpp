@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
@@ -662,4 +663,23 @@ TEST(ServerWindowTest, MenuItemsSayWhatTheyDoAndAnEmptyListShowsItsHint)
 	});
 	ASSERT_TRUE(pump_until([&] { return option->whatsThis().isEmpty(); }));
 	EXPECT_GT(shown.List()->Model()->rowCount(), 0);
+}
+
+TEST(ServerWindowTest, TheDefaultButtonShowsWhenItHasTheFocus)
+{
+	ShownWindow shown;
+	SearchLikeWindow* window = shown.window;
+	ASSERT_TRUE(pump_until([&] { return shown.Edit() != nullptr; }));
+	auto* button = shown.Widget<QPushButton>(window->fButton);
+	ASSERT_NE(button, nullptr);
+	shown.presenter->activateWindow();
+	ASSERT_TRUE(pump_until([&] { return shown.Edit()->hasFocus(); }));
+	const QImage unfocused = button->grab().toImage();
+
+	// Tab from the check box, as the user goes along the panel.
+	shown.Widget<QCheckBox>(window->fCheck)->setFocus(Qt::TabFocusReason);
+	QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+	ASSERT_TRUE(pump_until([&] { return button->hasFocus(); }));
+	button->repaint();
+	EXPECT_NE(button->grab().toImage(), unfocused) << "the focus does not show";
 }

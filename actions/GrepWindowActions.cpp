@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AppSignatures.h"
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Clipboard.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr const char* kPeSignature = "application/x-vnd.beunited.pe";
-constexpr const char* kTrackerSignature = "application/x-vnd.Be-TRAK";
 constexpr uint32 kPeOpenCommand = 'Cmdl';
 
 // The displayed rows in order, up to the first index without a row or a row that is not a

@@ -29,7 +29,7 @@ public:
 	static bool PrintIfAsked(int argc, const char* const* argv);
 
 	static void PrintHelp(FILE* out, const char* program);
-	// "Rummixfinder 5.1.0", the version read from the executable's identity (just the name
+	// "Rummixfinder 5.1.0": the version read from the executable's identity (just the name
 	// when it cannot be read).
 	static void PrintVersion(FILE* out, const char* executable);
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AppSignatures.h"
 #include "app/CommandLine.h"
 #include "model/MessageCodes.h"
 #include "platform/app/MessageRunner.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSignature = "application/x-vnd.quorvane.rummixfinder";
+constexpr const char* kSignature = kRummixfinderSignature;
 // How often the application looks for a last window that has gone.
 constexpr bigtime_t kQuitPollInterval = 200000;
 

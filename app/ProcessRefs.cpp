@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "AppSignatures.h"
 #include "platform/app/Roster.h"
 #include "platform/kernel/Image.h"
 
 namespace {
 
-constexpr const char* kSignature = "application/x-vnd.quorvane.rummixfinder";
+constexpr const char* kSignature = kRummixfinderSignature;
 
 bool segment_contains(const void* start, int32 size, uintptr_t address)
 {

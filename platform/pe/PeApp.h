@@ -12,13 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "AppSignatures.h"
 #include "platform/app/Application.h"
 
 class BMessageRunner;
 
 class PeApp : public BApplication {
 public:
-	static constexpr const char* kSignature = "application/x-vnd.beunited.pe";
+	static constexpr const char* kSignature = kPeSignature;
 	static constexpr uint32 kOpenCommand = four_char_code("Cmdl");
 	static constexpr bigtime_t kIdleQuit = 30000000;
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "AppSignatures.h"
 #include "platform/app/Application.h"
 #include "platform/app/MessageRunner.h"
 #include "platform/tracker/TrackerWindowList.h"
@@ -24,7 +25,7 @@ class FileManagerPresenter;
 
 class TrackerApp : public BApplication {
 public:
-	static constexpr const char* kSignature = "application/x-vnd.Be-TRAK";
+	static constexpr const char* kSignature = kTrackerSignature;
 	// How long a folder waits for a selection before it is shown by itself.
 	static constexpr bigtime_t kSelectionWait = 3000000;
 	// How long the stand-in stays without a request.

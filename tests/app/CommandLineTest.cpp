@@ -69,9 +69,9 @@ TEST(CommandLineTest, HelpNamesTheProgramAndEveryOption)
 
 TEST(CommandLineTest, VersionComesFromTheExecutablesIdentity)
 {
-	// This test's executable carries version 5.1.0, as the program does.
+	// This test's executable carries the project's version, as the program does.
 	EXPECT_EQ(printed([](FILE* out) { CommandLine::PrintVersion(out, "/proc/self/exe"); }),
-	          "Rummixfinder 5.1.0\n");
+	          "Rummixfinder " RUMMIXFINDER_VERSION "\n");
 	EXPECT_EQ(printed([](FILE* out) { CommandLine::PrintVersion(out, "/nonexistent/program"); }),
 	          "Rummixfinder\n");
 }

@@ -24,6 +24,13 @@ CLIENT = None
 ADDON_HOST = None
 
 
+def project_version():
+    """The version the top-level CMakeLists.txt gives the project, the one the build embeds."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as f:
+        return re.search(r"project\(Rummixfinder VERSION ([0-9.]+)", f.read()).group(1)
+
+
 def wait_until(predicate, timeout=60.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -290,7 +297,7 @@ class CommandLineTest(FurtherLaunchTest):
         self.assertEqual(helped.stderr, "")
         versioned = self.launch("some/path", "--version", env=self.no_display())
         self.assertEqual(versioned.returncode, 0, versioned.stderr)
-        self.assertEqual(versioned.stdout, "Rummixfinder 5.1.0\n")
+        self.assertEqual(versioned.stdout, "Rummixfinder %s\n" % project_version())
         # Neither started an instance: the next start is the first.
         self.assertEqual(self.s.window_count(), None)
 

@@ -6,7 +6,8 @@ what a Debian system would get: the program, its stand-ins and the scripting cli
 desktop entries, run-time dependencies that cover every library the binaries load, and no
 error from lintian. PackagedOpenTest runs the unpacked program and checks that it finds the
 editor stand-in unpacked beside it. BuildTargetTest checks that building the program alone
-builds everything that an install takes from the build folder.
+builds everything that an install takes from the build folder. ConfigureTest checks that a
+copy of the sources with a part or a source missing does not configure, and says what is missing.
 """
 
 import argparse
@@ -219,6 +220,41 @@ class BuildTargetTest(unittest.TestCase):
         inputs = set(run(["ninja", "-C", BUILD_DIR, "-t", "inputs", "rummixfinder"])
                      .stdout.split()) | {"app/rummixfinder"}
         self.assertEqual(sorted(installed - inputs), [])
+
+
+class ConfigureTest(unittest.TestCase):
+    """A copy of the sources with a part taken out or a source left out of its folder's targets
+    does not configure, and the message names what is missing."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="rummixfinder-configure-")
+        self.source = os.path.join(self.folder, "source")
+        shutil.copytree(SOURCE_DIR, self.source, symlinks=True,
+                        ignore=shutil.ignore_patterns("build*", ".git", "__pycache__"))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def configure(self):
+        return run(["cmake", "-S", self.source, "-B", os.path.join(self.folder, "build"), "-G",
+                    "Ninja"], check=False)
+
+    def test_a_missing_part_stops_the_configure_with_its_name(self):
+        for part in ("platform/pe", "tests/platform/tracker"):
+            os.remove(os.path.join(self.source, part, "CMakeLists.txt"))
+        result = self.configure()
+        self.assertNotEqual(result.returncode, 0)
+        message = " ".join(result.stderr.split())
+        self.assertIn("Parts of Rummixfinder are missing: platform/pe/CMakeLists.txt, "
+                      "tests/platform/tracker/CMakeLists.txt not found", message)
+
+    def test_a_source_that_no_target_builds_stops_the_configure_with_its_name(self):
+        with open(os.path.join(self.source, "platform", "kernel", "Forgotten.cpp"), "w") as f:
+            f.write("int forgotten() { return 0; }\n")
+        result = self.configure()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("platform/kernel: no target builds Forgotten.cpp",
+                      " ".join(result.stderr.split()))
 
 
 def main():

@@ -1218,9 +1218,11 @@ TEST_F(WindowTest, AboutBoxReadsTheVersionFromTheExecutable)
 		alert = dynamic_cast<BAlert*>(fApp->WindowAt(i));
 	fApp->Unlock();
 	ASSERT_NE(alert, nullptr);
-	// This test program carries the identity of version 5.1.0.
+	// This test program carries the identity of the project's version.
 	std::string text = locked(alert, [&] { return std::string(alert->TextView()->Text()); });
-	EXPECT_EQ(text.rfind("Rummixfinder 5.1\n", 0), 0u) << text;
+	const std::string expected = "Rummixfinder " + std::to_string(RUMMIXFINDER_VERSION_MAJOR) +
+	                             "." + std::to_string(RUMMIXFINDER_VERSION_MIDDLE) + "\n";
+	EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
 }
 
 TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)

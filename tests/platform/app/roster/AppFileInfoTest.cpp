@@ -37,9 +37,9 @@ TEST_F(AppFileInfoTest, ReadsTheIdentityOfABuiltExecutableAlsoAfterStrip)
 		version_info version;
 		memset(&version, 0x55, sizeof(version));
 		ASSERT_EQ(info.GetVersionInfo(&version, B_APP_VERSION_KIND), B_OK);
-		EXPECT_EQ(version.major, 5u);
-		EXPECT_EQ(version.middle, 1u);
-		EXPECT_EQ(version.minor, 0u);
+		EXPECT_EQ(version.major, uint32(RUMMIXFINDER_VERSION_MAJOR));
+		EXPECT_EQ(version.middle, uint32(RUMMIXFINDER_VERSION_MIDDLE));
+		EXPECT_EQ(version.minor, uint32(RUMMIXFINDER_VERSION_MINOR));
 		EXPECT_EQ(version.variety, uint32(B_FINAL_VERSION));
 		EXPECT_EQ(version.internal, 0u);
 		EXPECT_STREQ(version.short_info, "Context search using Grep");

@@ -12,6 +12,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/server/KitConversions.h"
+#include "platform/server/MenuItemAccessible.h"
 #include "platform/server/Mnemonics.h"
 
 namespace {
@@ -79,6 +80,7 @@ void ServerWindow::Apply(const display_op::MenuCreate& create)
 		owner = OwnerMenu(create.owner);
 	if (owner == nullptr)
 		return;
+	MenuItemAccessible::Install();
 	auto* menu = new QMenu(plain_label(create.label), owner);
 	// Items that say what they do on this desktop show it when the pointer rests on them.
 	menu->setToolTipsVisible(true);

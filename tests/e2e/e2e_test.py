@@ -550,6 +550,10 @@ class XDisplayTest(ProgramTest):
         self.start_search("needle")
         self.wait_for_end()
         self.assertEqual(self.view("get", "Text", "SearchText")[1], "needle")
+        # The status line answers the scripting client as it reads on screen.
+        code, status = self.view("get", "Text", "StatusLine")
+        self.assertEqual(code, 0, status)
+        self.assertRegex(status, r"^3 files searched, 2 matching, 3 lines, [0-9.]+ s")
         # Lines start hidden: one row per matching file.
         self.assertEqual(sorted(self.rows()), [(0, a), (0, b)])
 

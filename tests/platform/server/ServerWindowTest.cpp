@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -656,6 +657,16 @@ TEST(ServerWindowTest, MenuItemsSayWhatTheyDoAndAnEmptyListShowsItsHint)
 	ASSERT_TRUE(pump_until([&] { return option->toolTip() == says; }));
 	EXPECT_EQ(option->whatsThis(), says);
 	EXPECT_EQ(shown.List()->EmptyText(), QStringLiteral("Drop files here."));
+	// What assistive technologies read of the item: its label, and what it does.
+	QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(options);
+	ASSERT_NE(menu, nullptr);
+	QAccessibleInterface* item = menu->child(int(options->actions().indexOf(option)));
+	ASSERT_NE(item, nullptr);
+	EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Case sensitive"));
+	EXPECT_EQ(item->text(QAccessible::Description), says);
+	EXPECT_EQ(item->role(), QAccessible::MenuItem);
+	EXPECT_TRUE(item->state().checkable);
+	EXPECT_TRUE(item->state().checked);
 	// A row takes the hint's place; taking the tooltip away leaves the label's.
 	window->Change([&] {
 		window->AddFile("/tmp/a.txt", {"1:alpha"});

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/app/RosterLauncher.h"
+#include "platform/storage/IniFile.h"
+#include "platform/storage/XdgFolders.h"
 
 namespace {
 
@@ -23,46 +24,16 @@ struct desktop_entry {
 	bool hidden = false;
 };
 
-std::string trim(const std::string& text)
-{
-	size_t start = text.find_first_not_of(" \t\r");
-	if (start == std::string::npos)
-		return std::string();
-	size_t end = text.find_last_not_of(" \t\r");
-	return text.substr(start, end - start + 1);
-}
-
 bool read_entry(const std::string& path, desktop_entry* entry)
 {
-	std::ifstream in(path);
-	if (!in)
+	IniFile file;
+	if (file.Load(path) != B_OK)
 		return false;
-	std::string line;
-	bool inMainGroup = false;
-	while (std::getline(in, line)) {
-		line = trim(line);
-		if (line.empty() || line[0] == '#')
-			continue;
-		if (line[0] == '[') {
-			inMainGroup = line == "[Desktop Entry]";
-			continue;
-		}
-		if (!inMainGroup)
-			continue;
-		size_t equals = line.find('=');
-		if (equals == std::string::npos)
-			continue;
-		std::string key = trim(line.substr(0, equals));
-		std::string value = trim(line.substr(equals + 1));
-		if (key == RosterDesktopEntries::kSignatureKey)
-			entry->signature = value;
-		else if (key == "Exec")
-			entry->exec = value;
-		else if (key == "TryExec")
-			entry->tryExec = value;
-		else if (key == "Hidden")
-			entry->hidden = value == "true";
-	}
+	const char* group = "Desktop Entry";
+	entry->signature = file.Value(group, RosterDesktopEntries::kSignatureKey);
+	entry->exec = file.Value(group, "Exec");
+	entry->tryExec = file.Value(group, "TryExec");
+	entry->hidden = file.Value(group, "Hidden") == "true";
 	return true;
 }
 
@@ -162,25 +133,8 @@ std::vector<std::string> RosterDesktopEntries::ApplicationFolders()
 	std::string own = own_applications_folder();
 	if (!own.empty())
 		folders.push_back(own);
-	const char* dataHome = getenv("XDG_DATA_HOME");
-	const char* home = getenv("HOME");
-	if (dataHome != nullptr && dataHome[0] == '/')
-		add_folder(&folders, std::string(dataHome) + "/applications");
-	else if (home != nullptr && home[0] == '/')
-		add_folder(&folders, std::string(home) + "/.local/share/applications");
-	const char* dataDirs = getenv("XDG_DATA_DIRS");
-	std::string dirs =
-	    dataDirs != nullptr && dataDirs[0] != '\0' ? dataDirs : "/usr/local/share:/usr/share";
-	size_t start = 0;
-	while (start <= dirs.size()) {
-		size_t end = dirs.find(':', start);
-		if (end == std::string::npos)
-			end = dirs.size();
-		std::string dir = dirs.substr(start, end - start);
-		if (!dir.empty() && dir[0] == '/')
-			add_folder(&folders, dir + "/applications");
-		start = end + 1;
-	}
+	for (const std::string& folder : xdg_data_folders())
+		add_folder(&folders, folder + "/applications");
 	return folders;
 }
 

@@ -1,50 +1,28 @@
 #include "platform/pe/DefaultApplications.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 
 #include "platform/pe/EditorEnvironment.h"
+#include "platform/storage/IniFile.h"
 
 namespace {
 
-std::string trim(const std::string& text)
-{
-	size_t start = text.find_first_not_of(" \t\r");
-	if (start == std::string::npos)
-		return std::string();
-	size_t end = text.find_last_not_of(" \t\r");
-	return text.substr(start, end - start + 1);
-}
-
-// The desktop IDs of key in group of an ini-style file (mimeapps.list, mimeinfo.cache).
+// The desktop IDs of key in group of an ini-style file (mimeapps.list, mimeinfo.cache); none
+// when the file cannot be read.
 std::vector<std::string> read_ids(const std::string& path, const char* group, const char* key)
 {
-	std::ifstream in(path);
-	std::string line;
-	bool inGroup = false;
-	std::string wantedGroup = std::string("[") + group + "]";
-	while (in && std::getline(in, line)) {
-		line = trim(line);
-		if (line.empty() || line[0] == '#')
-			continue;
-		if (line[0] == '[') {
-			inGroup = line == wantedGroup;
-			continue;
-		}
-		size_t equals = line.find('=');
-		if (!inGroup || equals == std::string::npos || trim(line.substr(0, equals)) != key)
-			continue;
-		std::vector<std::string> ids;
-		for (const std::string& id : split_list(trim(line.substr(equals + 1)), ';')) {
-			std::string clean = trim(id);
-			if (!clean.empty())
-				ids.push_back(clean);
-		}
-		return ids;
+	IniFile file;
+	if (file.Load(path) != B_OK)
+		return {};
+	std::vector<std::string> ids;
+	for (const std::string& id : split_list(file.Value(group, key), ';')) {
+		size_t start = id.find_first_not_of(" \t\r");
+		if (start != std::string::npos)
+			ids.push_back(id.substr(start, id.find_last_not_of(" \t\r") - start + 1));
 	}
-	return {};
+	return ids;
 }
 
 bool is_file(const std::string& path)

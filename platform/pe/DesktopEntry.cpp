@@ -1,19 +1,9 @@
 #include "platform/pe/DesktopEntry.h"
 
-#include <fstream>
-
 #include "platform/pe/EditorEnvironment.h"
+#include "platform/storage/IniFile.h"
 
 namespace {
-
-std::string trim(const std::string& text)
-{
-	size_t start = text.find_first_not_of(" \t\r");
-	if (start == std::string::npos)
-		return std::string();
-	size_t end = text.find_last_not_of(" \t\r");
-	return text.substr(start, end - start + 1);
-}
 
 // The escapes of a string value: \s \n \t \r \\.
 std::string unescape_value(const std::string& value)
@@ -57,31 +47,16 @@ status_t DesktopEntry::Load(const std::string& path)
 {
 	fPath = path;
 	fValues.clear();
-	std::ifstream in(path);
-	if (!in)
+	IniFile file;
+	if (file.Load(path) != B_OK)
 		return B_ENTRY_NOT_FOUND;
-	std::string line;
-	bool inMainGroup = false;
-	bool sawMainGroup = false;
-	while (std::getline(in, line)) {
-		line = trim(line);
-		if (line.empty() || line[0] == '#')
-			continue;
-		if (line[0] == '[') {
-			inMainGroup = line == "[Desktop Entry]";
-			sawMainGroup = sawMainGroup || inMainGroup;
-			continue;
-		}
-		if (!inMainGroup)
-			continue;
-		size_t equals = line.find('=');
-		if (equals == std::string::npos)
-			continue;
-		std::string key = trim(line.substr(0, equals));
-		// The first occurrence counts; localised variants (Name[de]) are not needed here.
-		fValues.emplace(key, unescape_value(trim(line.substr(equals + 1))));
-	}
-	return sawMainGroup ? B_OK : B_BAD_DATA;
+	const std::map<std::string, std::string>* group = file.Group("Desktop Entry");
+	if (group == nullptr)
+		return B_BAD_DATA;
+	// Localised variants (Name[de]) are keys of their own, not needed here.
+	for (const auto& [key, value] : *group)
+		fValues.emplace(key, unescape_value(value));
+	return B_OK;
 }
 
 std::string DesktopEntry::Value(const char* key) const

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/storage/XdgFolders.h"
+
 extern char** environ;
 
 namespace {
@@ -75,36 +77,14 @@ std::string EditorEnvironment::FindProgram(const std::string& name) const
 	return std::string();
 }
 
-std::vector<std::string> EditorEnvironment::Folders(const char* homeVariable,
-                                                    const char* homeDefault,
-                                                    const char* listVariable,
-                                                    const char* listDefault) const
-{
-	std::vector<std::string> folders;
-	std::string home = Get(homeVariable);
-	std::string userHome = Get("HOME");
-	if (!home.empty() && home[0] == '/')
-		folders.push_back(home);
-	else if (!userHome.empty() && userHome[0] == '/')
-		folders.push_back(userHome + "/" + homeDefault);
-	std::string list = Get(listVariable);
-	if (list.empty())
-		list = listDefault;
-	for (const std::string& folder : split_list(list, ':')) {
-		if (folder[0] == '/' && std::find(folders.begin(), folders.end(), folder) == folders.end())
-			folders.push_back(folder);
-	}
-	return folders;
-}
-
 std::vector<std::string> EditorEnvironment::ConfigFolders() const
 {
-	return Folders("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg");
+	return xdg_config_folders([this](const char* name) { return Get(name); });
 }
 
 std::vector<std::string> EditorEnvironment::DataFolders() const
 {
-	return Folders("XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+	return xdg_data_folders([this](const char* name) { return Get(name); });
 }
 
 std::vector<std::string> EditorEnvironment::CurrentDesktops() const

@@ -20,18 +20,14 @@ public:
 	// (absolute entries only); "" when there is no such executable file.
 	std::string FindProgram(const std::string& name) const;
 
-	// $XDG_CONFIG_HOME (else ~/.config), then each of $XDG_CONFIG_DIRS (else /etc/xdg).
+	// The XDG config and data folders of this environment, by the rules of
+	// platform/storage/XdgFolders.h.
 	std::vector<std::string> ConfigFolders() const;
-	// $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else
-	// /usr/local/share:/usr/share).
 	std::vector<std::string> DataFolders() const;
 	// The names of $XDG_CURRENT_DESKTOP in lower case, in order.
 	std::vector<std::string> CurrentDesktops() const;
 
 private:
-	std::vector<std::string> Folders(const char* homeVariable, const char* homeDefault,
-	                                 const char* listVariable, const char* listDefault) const;
-
 	std::map<std::string, std::string> fVariables;
 };
 

@@ -1,12 +1,10 @@
 #include "platform/storage/FindDirectory.h"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 #include "platform/storage/Directory.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/XdgFolders.h"
 
 namespace {
 
@@ -20,27 +18,6 @@ const char* absolute_env(const char* name)
 	return value;
 }
 
-status_t home_folder(std::string* home)
-{
-	if (const char* value = absolute_env("HOME")) {
-		*home = value;
-		return B_OK;
-	}
-	long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-	std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 16384);
-	struct passwd entry;
-	struct passwd* found = nullptr;
-	int error;
-	while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
-		buffer.resize(buffer.size() * 2);
-	if (error != 0)
-		return B_FROM_POSIX_ERROR(error);
-	if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
-		return B_ENTRY_NOT_FOUND;
-	*home = found->pw_dir;
-	return B_OK;
-}
-
 } // namespace
 
 status_t find_directory(directory_which which, BPath* path, bool createIt, BVolume* /*volume*/)
@@ -52,7 +29,7 @@ status_t find_directory(directory_which which, BPath* path, bool createIt, BVolu
 	status_t status = B_OK;
 	switch (which) {
 	case B_USER_DIRECTORY:
-		status = home_folder(&folder);
+		status = find_home_folder(process_environment, &folder);
 		mode = 0700;
 		break;
 	case B_USER_CONFIG_DIRECTORY:
@@ -60,7 +37,7 @@ status_t find_directory(directory_which which, BPath* path, bool createIt, BVolu
 		if (const char* value = absolute_env("XDG_CONFIG_HOME")) {
 			folder = value;
 		} else {
-			status = home_folder(&folder);
+			status = find_home_folder(process_environment, &folder);
 			folder += "/.config";
 		}
 		mode = 0700;

@@ -7,8 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "platform/storage/FindDirectory.h"
-#include "platform/storage/Path.h"
+#include "platform/storage/XdgFolders.h"
 
 namespace {
 
@@ -38,42 +37,6 @@ std::vector<std::pair<std::string, std::string>> read_pairs(const std::string& p
 	return pairs;
 }
 
-std::vector<std::string> split_folders(const char* list)
-{
-	std::vector<std::string> folders;
-	std::string rest = list;
-	size_t start = 0;
-	while (start <= rest.size()) {
-		size_t end = rest.find(':', start);
-		if (end == std::string::npos)
-			end = rest.size();
-		std::string folder = rest.substr(start, end - start);
-		if (!folder.empty() && folder[0] == '/')
-			folders.push_back(folder);
-		start = end + 1;
-	}
-	return folders;
-}
-
-// The XDG data folders, the user's first.
-std::vector<std::string> data_folders()
-{
-	std::vector<std::string> folders;
-	const char* home = getenv("XDG_DATA_HOME");
-	if (home != nullptr && home[0] == '/') {
-		folders.push_back(home);
-	} else {
-		BPath user;
-		if (find_directory(B_USER_DIRECTORY, &user) == B_OK && user.Path() != nullptr)
-			folders.push_back(std::string(user.Path()) + "/.local/share");
-	}
-	const char* dirs = getenv("XDG_DATA_DIRS");
-	std::vector<std::string> system =
-	    split_folders(dirs != nullptr && dirs[0] != '\0' ? dirs : "/usr/local/share:/usr/share");
-	folders.insert(folders.end(), system.begin(), system.end());
-	return folders;
-}
-
 } // namespace
 
 MimeDatabase::MimeDatabase(const std::vector<std::string>& dataFolders)
@@ -86,7 +49,7 @@ MimeDatabase::MimeDatabase(const std::vector<std::string>& dataFolders)
 
 const MimeDatabase& MimeDatabase::Default()
 {
-	static const MimeDatabase database(data_folders());
+	static const MimeDatabase database(xdg_data_folders());
 	return database;
 }
 

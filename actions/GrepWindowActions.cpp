@@ -23,6 +23,7 @@
 #include "platform/storage/Path.h"
 #include "window/GrepListView.h"
 #include "window/GrepWindow.h"
+#include "window/OmittedLinesItem.h"
 #include "window/ResultItem.h"
 
 namespace {
@@ -106,7 +107,8 @@ void GrepWindow::OnInvokeItem()
 			continue;
 
 		int32 lineNumber = -1;
-		if (item->OutlineLevel() == 1) {
+		// The row that tells of lines left out stands for no line of its own.
+		if (item->OutlineLevel() == 1 && dynamic_cast<OmittedLinesItem*>(item) == nullptr) {
 			if (auto* line = dynamic_cast<BStringItem*>(item))
 				lineNumber = int32(strtol(line->Text(), nullptr, 10));
 		}

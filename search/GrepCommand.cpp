@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/app/Message.h"
 #include "platform/textencoding/UTF8.h"
 #include "search/DecoderStatus.h"
+#include "search/ResultBudget.h"
 #include "search/SearchPaths.h"
 #include "search/Utf8Strdup.h"
 
@@ -88,10 +91,116 @@ size_t whole_characters(const char* text, size_t length)
 	return have < needed ? start - 1 : length;
 }
 
-// Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes that
-// end at character boundaries. False when there was none.
-bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* cancelled)
+// Counts grep's lines without listing any: a run whose budget is spent adds only the number,
+// as "omitted". False when there was no output.
+bool count_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* cancelled)
 {
+	char block[64 * 1024];
+	int64 lines = 0;
+	bool found = false;
+	bool lineOpen = false;
+	size_t got;
+	while ((cancelled == nullptr || !*cancelled) &&
+	       (got = fread(block, 1, sizeof(block), output)) > 0) {
+		found = true;
+		for (const char* at = block;
+		     (at = static_cast<const char*>(memchr(at, '\n', size_t(block + got - at)))) != nullptr;
+		     at++)
+			lines++;
+		lineOpen = block[got - 1] != '\n';
+	}
+	if (lineOpen)
+		lines++;
+	if (lines > 0)
+		message->AddInt64("omitted", lines);
+	return found;
+}
+
+// Lists grep's output in the message as "text" values while the run's budget lasts. A line
+// is listed whole or not at all: the pieces of a long line wait here until its end, and a line
+// that does not fit is left out with every line after it, which are only counted.
+class OutputLister {
+public:
+	OutputLister(BMessage* message, ResultBudget* budget) : fMessage(message), fBudget(budget) {}
+
+	void AddPiece(const char* piece, size_t length)
+	{
+		const bool startsLine = fLineEnded;
+		fLineEnded = length > 0 && piece[length - 1] == '\n';
+		if (!fListing) {
+			if (startsLine)
+				fOmitted++;
+			return;
+		}
+		if (startsLine && fLineEnded) {
+			// The usual line: one piece.
+			if (fBudget == nullptr || fBudget->Take(1, int64(length)))
+				fMessage->AddString("text", piece);
+			else
+				LeaveOut();
+			return;
+		}
+		fHeld.emplace_back(piece, length);
+		fHeldBytes += int64(length);
+		if (fBudget != nullptr && !fBudget->Fits(int64(fHeld.size()), fHeldBytes)) {
+			LeaveOut();
+			return;
+		}
+		if (fLineEnded)
+			ListHeld();
+	}
+
+	// The output has ended: a last line without a line feed is listed if it fits.
+	void Finish()
+	{
+		if (fListing && !fHeld.empty())
+			ListHeld();
+	}
+
+	int64 Omitted() const { return fOmitted; }
+
+private:
+	void ListHeld()
+	{
+		if (fBudget != nullptr && !fBudget->Take(int64(fHeld.size()), fHeldBytes)) {
+			LeaveOut();
+			return;
+		}
+		for (const std::string& piece : fHeld)
+			fMessage->AddString("text", piece.c_str());
+		fHeld.clear();
+		fHeldBytes = 0;
+	}
+
+	void LeaveOut()
+	{
+		(void)fBudget->Take(INT64_MAX, INT64_MAX); // nothing is listed from now on
+		fListing = false;
+		fOmitted++;
+		fHeld.clear();
+		fHeldBytes = 0;
+	}
+
+	BMessage* fMessage;
+	ResultBudget* fBudget;
+	std::vector<std::string> fHeld;
+	int64 fHeldBytes = 0;
+	int64 fOmitted = 0;
+	bool fListing = true;
+	bool fLineEnded = true;
+};
+
+// Adds grep's output to the message as "text" values, in pieces of at most 1023 bytes that
+// end at character boundaries, and the number of lines the budget left out as "omitted".
+// False when there was none.
+bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* cancelled,
+                      ResultBudget* budget)
+{
+	if (budget != nullptr && budget->IsFull()) {
+		// Nothing is listed any more: the lines are only counted, a block at a time.
+		return count_output_lines(output, message, cancelled);
+	}
+	OutputLister lister(message, budget);
 	char buffer[kReadBufferSize];
 	bool found = false;
 	while ((cancelled == nullptr || !*cancelled) &&
@@ -101,11 +210,16 @@ bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* 
 		if (length == sizeof(buffer) - 1 && buffer[length - 1] != '\n') {
 			size_t keep = whole_characters(buffer, length);
 			if (keep > 0 && keep < length &&
-			    fseek(output, long(keep) - long(length), SEEK_CUR) == 0)
+			    fseek(output, long(keep) - long(length), SEEK_CUR) == 0) {
 				buffer[keep] = '\0';
+				length = keep;
+			}
 		}
-		message->AddString("text", buffer);
+		lister.AddPiece(buffer, length);
 	}
+	lister.Finish();
+	if (lister.Omitted() > 0)
+		message->AddInt64("omitted", lister.Omitted());
 	return found;
 }
 
@@ -185,7 +299,8 @@ std::string GrepCommand::CommandLine(const char* escapedPath, const char* escape
 }
 
 GrepOutcome GrepCommand::ReadResult(bool ran, int waitStatus, const char* outputPath,
-                                    BMessage* message, const std::atomic<bool>* cancelled) const
+                                    BMessage* message, const std::atomic<bool>* cancelled,
+                                    ResultBudget* budget) const
 {
 	if (!ran || !WIFEXITED(waitStatus))
 		return GrepOutcome::kFailed;
@@ -194,6 +309,9 @@ GrepOutcome GrepCommand::ReadResult(bool ran, int waitStatus, const char* output
 	case kDecoderNoLines:
 		break;
 	case kDecoderBinaryMatch:
+		// One short row, listed whatever the budget, as a file's own row is.
+		if (budget != nullptr)
+			budget->Charge(1, int64(sizeof(kBinaryFileMatches)));
 		message->AddString("text", kBinaryFileMatches);
 		return GrepOutcome::kLines;
 	default:
@@ -203,7 +321,7 @@ GrepOutcome GrepCommand::ReadResult(bool ran, int waitStatus, const char* output
 	FILE* output = fopen(outputPath, "re");
 	if (output == nullptr)
 		return GrepOutcome::kFailed;
-	bool found = add_output_lines(output, message, cancelled);
+	bool found = add_output_lines(output, message, cancelled, budget);
 	fclose(output);
 	return found ? GrepOutcome::kLines : GrepOutcome::kNoLines;
 }

@@ -20,6 +20,7 @@
 #include "platform/support/SupportDefs.h"
 
 class BMessage;
+class ResultBudget;
 
 // What one file's command came to.
 enum class GrepOutcome {
@@ -57,9 +58,13 @@ public:
 	// Interprets a finished command: `ran` tells whether the shell could be run at all, and
 	// `waitStatus` is its wait status. On success reads the output file at `outputPath` and adds
 	// each piece of it to `message` as a "text" value. The reading stops early once `cancelled`
-	// (when given) is set, so that a huge output cannot hold up a Cancel.
+	// (when given) is set, so that a huge output cannot hold up a Cancel. With a budget, only
+	// the lines it has room for are added (whole lines, in order), and the number of lines it
+	// left out goes into "omitted" (int64); an output past the budget is only counted, never
+	// held in memory.
 	GrepOutcome ReadResult(bool ran, int waitStatus, const char* outputPath, BMessage* message,
-	                       const std::atomic<bool>* cancelled = nullptr) const;
+	                       const std::atomic<bool>* cancelled = nullptr,
+	                       ResultBudget* budget = nullptr) const;
 
 private:
 	std::string fPattern;

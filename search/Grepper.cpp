@@ -133,7 +133,8 @@ struct Grepper::Job {
 
 Grepper::Grepper(const char* pattern, Model* model)
     : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fRequest(*model),
-      fThreadId(-1), fMustCancel(false), fMustWait(false), fNameChosenByHand(false)
+      fThreadId(-1), fMustCancel(false), fMustWait(false), fNameChosenByHand(false),
+      fBudget(ResultBudget::RunLimits())
 {
 	if (pattern == nullptr)
 		pattern = "";
@@ -358,8 +359,10 @@ void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
 	(void)entry.GetRef(&ref); // an unset ref is reported as it is
 	message.AddRef("ref", &ref);
 
-	GrepOutcome outcome =
-	    command.ReadResult(ran, waitStatus, fTempPaths[job.slot].c_str(), &message, &fMustCancel);
+	// The file's own row is listed whatever the budget.
+	fBudget.Charge(1, int64(job.path.size()));
+	GrepOutcome outcome = command.ReadResult(ran, waitStatus, fTempPaths[job.slot].c_str(),
+	                                         &message, &fMustCancel, &fBudget);
 	if (fMustCancel)
 		return;
 	if (outcome == GrepOutcome::kFailed)

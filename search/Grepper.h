@@ -15,6 +15,10 @@
 // walk order, file after file, exactly as a run of one grep at a time would post them: a
 // file's name when its turn comes, then its result or error.
 //
+// A run lists at most what its ResultBudget allows: past it, each file's lines are counted
+// and their number is reported ("omitted") instead of the lines, so that no output, however
+// large, is ever held whole in memory on its way to the window.
+//
 // Every grep runs through the shell in a process group of its own (ShellCommand). Cancel, and
 // the destruction of a running Grepper, end the groups in flight: the file in hand gets no
 // report, nothing after it is reported, and no shell or grep of the search outlives it.
@@ -27,6 +31,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/support/List.h"
 #include "search/FileNameFilter.h"
+#include "search/ResultBudget.h"
 #include "search/SearchRequest.h"
 
 class BDirectory;
@@ -123,6 +128,8 @@ private:
 	std::unique_ptr<GitIgnore> fGitIgnore;
 	// Whether the last file GetNextName handed out was one the user chose; worker thread only.
 	bool fNameChosenByHand;
+	// What the run may still list; the worker's alone.
+	ResultBudget fBudget;
 	// A failure of the walk that GetNextName has still to hand out; worker thread only (the
 	// constructor may set it before the thread starts).
 	std::string fWalkError;

@@ -29,6 +29,7 @@
 #include "window/FileFilterView.h"
 #include "window/GrepListView.h"
 #include "window/MatchHighlighter.h"
+#include "window/OmittedLinesItem.h"
 #include "window/ResultItem.h"
 #include "window/ResultLineItem.h"
 #include "window/ResultLines.h"
@@ -771,7 +772,15 @@ void GrepWindow::OnReportResult(BMessage* message)
 	fileItem->SetExpanded(fModel->fShowContents);
 
 	ResultLines lines(*message);
-	fStatusLine->FileMatched(lines.CountLines());
+	// Lines the search's budget left out: counted, and told in one row under the file.
+	int64 omitted = 0;
+	if (message->FindInt64("omitted", 0, &omitted) != B_OK || omitted < 0)
+		omitted = 0;
+	fStatusLine->FileMatched(lines.CountLines() + omitted);
+	if (omitted > 0) {
+		fStatusLine->LinesLeftOut(omitted);
+		fSearchResults->AddUnder(new OmittedLinesItem(omitted, lines.CountPieces() > 0), fileItem);
+	}
 	std::vector<TextRanges> highlights;
 	if (fHighlighter != nullptr)
 		highlights = lines.Highlight(*fHighlighter);

@@ -22,6 +22,7 @@ void StatusLine::SearchStarted(uint32 pulse, bool rawText)
 	fLines = 0;
 	fFailed = 0;
 	fDiagnostic = "";
+	fLeftOut = 0;
 	fStarted = system_time();
 	fRunning = true;
 	fChanged = false;
@@ -50,13 +51,21 @@ void StatusLine::FileInHand()
 	fInHand = true;
 }
 
-void StatusLine::FileMatched(int32 lines)
+void StatusLine::FileMatched(int64 lines)
 {
 	if (!fEnabled || !fRunning)
 		return;
 	CountInHand();
 	fMatching++;
 	fLines += lines;
+	fChanged = true;
+}
+
+void StatusLine::LinesLeftOut(int64 lines)
+{
+	if (!fEnabled || !fRunning)
+		return;
+	fLeftOut += lines;
 	fChanged = true;
 }
 
@@ -75,7 +84,9 @@ void StatusLine::Pulse()
 	if (!fEnabled || !fRunning || !fChanged)
 		return;
 	fChanged = false;
-	fView->SetText((Figures(fFiles, fMatching, fLines) << " so far").String());
+	BString text = Figures(fFiles, fMatching, fLines);
+	text << " so far" << LeftOut(fLeftOut);
+	fView->SetText(text.String());
 }
 
 void StatusLine::SearchEnded(bool cancelled)
@@ -95,6 +106,7 @@ void StatusLine::SearchEnded(bool cancelled)
 	text << Figures(fFiles, fMatching, fLines) << ", " << Duration(system_time() - fStarted);
 	if (fFailed > 0)
 		text << "; " << Failures(fFailed, fDiagnostic.String());
+	text << LeftOut(fLeftOut);
 	if (fRawText)
 		text << "; " << kRanRaw;
 	fView->SetText(text.String(), true);
@@ -141,6 +153,16 @@ BString StatusLine::Figures(int64 files, int64 matching, int64 lines)
 	text << Grouped(files) << (files == 1 ? " file searched, " : " files searched, ")
 	     << Grouped(matching) << " matching, " << Grouped(lines)
 	     << (lines == 1 ? " line" : " lines");
+	return text;
+}
+
+BString StatusLine::LeftOut(int64 lines)
+{
+	BString text;
+	if (lines > 0) {
+		text << "; " << Grouped(lines) << (lines == 1 ? " line" : " lines")
+		     << " not listed: the results list is full";
+	}
 	return text;
 }
 

@@ -35,10 +35,12 @@ public:
 	// one is in hand, a report for it came, or the search ended without a cancel (a cancel
 	// ends the grep in hand before it is through).
 	void FileInHand();
-	void FileMatched(int32 lines);
+	void FileMatched(int64 lines);
 	// `diagnostic` is what the file's command said on standard error, if anything; the first
 	// one of a search is shown at its end beside the count of files that could not be searched.
 	void FileFailed(const char* diagnostic = nullptr);
+	// Of a matching file's lines, so many were counted but not listed (the list was full).
+	void LinesLeftOut(int64 lines);
 	// Shows the figures if they changed since they were last shown.
 	void Pulse();
 	// The search ended; the final figures are shown and announced.
@@ -60,9 +62,12 @@ public:
 	int64 MatchingFiles() const { return fMatching; }
 	int64 MatchingLines() const { return fLines; }
 	int64 FailedFiles() const { return fFailed; }
+	int64 LinesNotListed() const { return fLeftOut; }
 
 	// "2,148 files searched, 37 matching, 112 lines"
 	static BString Figures(int64 files, int64 matching, int64 lines);
+	// "; 9,000,000 lines not listed: the results list is full", or "" for none
+	static BString LeftOut(int64 lines);
 	// "1.4 s", "2 min 5 s", "1 h 2 min"
 	static BString Duration(bigtime_t elapsed);
 	// 1234567 as "1,234,567"
@@ -93,4 +98,5 @@ private:
 	int64 fFailed = 0;
 	// The first diagnostic of a file that could not be searched.
 	BString fDiagnostic;
+	int64 fLeftOut = 0;
 };

@@ -4,7 +4,14 @@
 //
 // Peak memory is the process's high-water mark (ru_maxrss), so run one case per process for the
 // memory figure: --benchmark_filter=BM_MillionLineReport.
+//
+// BM_TenMillionLineFile is a whole search, through the real worker and grep, of one file with
+// ten million matching lines (about 1 GB of grep's output), shown by the display server: the
+// results list's budget keeps the program's peak within its share of memory whatever grep
+// prints. It prints the peak, the rows listed, the row that tells of the lines left out and the
+// status line. Run it alone: --benchmark_filter=BM_TenMillionLineFile.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +28,12 @@
 #include "platform/app/Messenger.h"
 #include "platform/interface/OutlineListView.h"
 #include "platform/interface/StringItem.h"
+#include "platform/interface/StringView.h"
+#include "platform/interface/TextControl.h"
 #include "platform/kernel/OS.h"
 #include "platform/server/DisplayServer.h"
 #include "platform/server/QtDisplayConnection.h"
+#include "search/ResultBudget.h"
 #include "window/GrepWindow.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +151,77 @@ void BM_MillionLineReport(benchmark::State& state)
 	window->Quit();
 }
 
+bool start_display(benchmark::State& state)
+{
+	if (display_server_connection() != nullptr)
+		return true;
+	setenv("QT_QPA_PLATFORM", "offscreen", 1);
+	if (start_display_server() == B_OK)
+		return true;
+	state.SkipWithError("no display server");
+	return false;
+}
+
+void BM_TenMillionLineFile(benchmark::State& state)
+{
+	const int64 lines = state.range(0);
+	const int64 lineLength = state.range(1);
+	Fixture& f = fixture();
+	if (!start_display(state))
+		return;
+	// Lines of about that many bytes, as grep prints them with their number.
+	const std::string path = (f.root / "huge.txt").string();
+	{
+		FILE* file = fopen(path.c_str(), "w");
+		const std::string filler(size_t(lineLength - 20), 'x');
+		for (int64 i = 0; i < lines; i++)
+			fprintf(file, "needle %s %lld\n", filler.c_str(), (long long)i);
+		fclose(file);
+	}
+	const ResultBudget::Limits limits = ResultBudget::RunLimits();
+	state.counters["budget_rows"] = double(limits.rows);
+	state.counters["budget_text_mb"] = double(limits.bytes) / (1 << 20);
+	double before = peak_rss_mb();
+	BMessage launch(B_REFS_RECEIVED);
+	entry_ref ref;
+	(void)get_ref_for_path(path.c_str(), &ref);
+	launch.AddRef("refs", &ref);
+	GrepWindow* window = new GrepWindow(&launch);
+	std::string status, cutRow;
+	int32 rows = 0;
+	for (auto _ : state) {
+		window->Lock();
+		static_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");
+		window->Unlock();
+		(void)window->PostMessage(MSG_START_CANCEL);
+		for (;;) {
+			snooze(50000);
+			BMessage ping('sync'), reply;
+			(void)BMessenger(window).SendMessage(&ping, &reply);
+			window->Lock();
+			const bool idle = window->Worker() == nullptr;
+			window->Unlock();
+			if (idle)
+				break;
+		}
+		display_server_connection()->Drain();
+		window->Lock();
+		auto* list = static_cast<BOutlineListView*>(window->FindView("SearchResults"));
+		rows = list->FullListCountItems();
+		if (rows > 0)
+			cutRow = static_cast<BStringItem*>(list->FullListItemAt(rows - 1))->Text();
+		status = static_cast<BStringView*>(window->FindView("StatusLine"))->Text();
+		window->Unlock();
+	}
+	state.counters["rows"] = rows;
+	state.counters["peak_rss_growth_mb"] = peak_rss_mb() - before;
+	state.counters["peak_rss_mb"] = peak_rss_mb();
+	state.SetLabel("last row \"" + cutRow + "\"; status \"" + status + "\"");
+	window->Lock();
+	window->Quit();
+	std::remove(path.c_str());
+}
+
 } // namespace
 
 // The goal is the million; the smaller sizes show how the cost grows with the row count.
@@ -161,4 +242,11 @@ BENCHMARK(BM_MillionLineReport)
     ->Args({10000, 1})
     ->Args({100000, 1})
     ->Args({1000000, 1});
+BENCHMARK(BM_TenMillionLineFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->ArgNames({"lines", "bytes"})
+    ->Args({10000000, 100})
+    ->Args({1000000, 1000});
 BENCHMARK_MAIN();

@@ -377,3 +377,32 @@ TEST_F(PreferredApplicationTest, NoOpenerAtAllIsSaidAtOnce)
 	          std::string::npos)
 	    << texts[0];
 }
+
+TEST_F(OpenInEditorTest, TheRowOfLinesLeftOutIsCopiedLikeAnyRowAndOpensItsFileAtNoLine)
+{
+	GrepWindow* window = WindowWithRows();
+	BMessage cut = report_result(fB, {"5:five\n"});
+	cut.AddInt64("omitted", 1200);
+	post(window, cut);
+	const std::string cutText =
+	    "\xE2\x80\xA6 1,200 more lines not listed: the results list is full";
+	// Rows 5 to 7: b again with its line 5, then the row that tells of the rest.
+	post(window, MSG_COPY_TEXT);
+	EXPECT_EQ(clipboard_text(), fA + "\n1:one \n3:three \n" + fB + "\n2:two \n" + fB +
+	                                "\n5:five \n" + cutText + "\n");
+
+	post(window, MSG_INVOKE_PE);
+	Select(window, {6, 7});
+	post(window, MSG_OPEN_SELECTION);
+	std::vector<std::string> records = Records(2);
+	ASSERT_EQ(records.size(), 2u);
+	std::vector<std::string> opened;
+	for (const std::string& record : records) {
+		std::istringstream fields(record);
+		std::string path, line;
+		fields >> path >> line;
+		opened.push_back(path + " " + line);
+	}
+	std::sort(opened.begin(), opened.end());
+	EXPECT_EQ(opened, (std::vector<std::string>{fB + " -", fB + " 5"}));
+}

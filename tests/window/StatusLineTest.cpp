@@ -16,6 +16,7 @@
 #include "platform/interface/StringItem.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
+#include "search/ResultBudget.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 #include "window/MatchHighlighter.h"
@@ -392,4 +393,57 @@ TEST_F(StatusLineTest, HighlightedLinesAreExactlyTheLinesGrepPrinted)
 		}
 		Close(window);
 	}
+}
+
+TEST_F(StatusLineTest, PastTheBudgetLinesAreCountedEachCutFileSaysHowManyAndSoDoesTheLine)
+{
+	const std::string a = Write("a.txt", "needle 1\nneedle 2\nneedle 3\nneedle 4\n");
+	const std::string b = Write("b.txt", "needle 5\nneedle 6\n");
+	const std::string c = Write("c.txt", "needle 7\n");
+	// Room for a's row and two of its lines.
+	ResultBudget::SetRunLimitsForTests({3, int64(1) << 40});
+	GrepWindow* window = Open(std::vector<std::string>{a, b, c});
+	locked(window, [&] { window->WindowModel()->fShowContents = true; });
+	Search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	ResultBudget::SetRunLimitsForTests({0, 0});
+
+	std::vector<std::string> rows = locked(window, [&] {
+		std::vector<std::string> all;
+		auto* list = dynamic_cast<GrepListView*>(window->FindView("SearchResults"));
+		for (int32 i = 0; i < list->FullListCountItems(); i++) {
+			auto* row = dynamic_cast<BStringItem*>(list->FullListItemAt(i));
+			all.push_back(std::to_string(row->OutlineLevel()) + "|" + row->Text());
+		}
+		return all;
+	});
+	const std::string full = " not listed: the results list is full";
+	EXPECT_EQ(rows, (std::vector<std::string>{
+	                    "0|" + a,
+	                    "1|1:needle 1 ",
+	                    "1|2:needle 2 ",
+	                    "1|\xE2\x80\xA6 2 more lines" + full,
+	                    "0|" + b,
+	                    "1|\xE2\x80\xA6 2 lines" + full,
+	                    "0|" + c,
+	                    "1|\xE2\x80\xA6 1 line" + full,
+	                }));
+	// Every line counts; the line says how many are not listed.
+	const std::string text = StatusText(window);
+	const std::string tail = "; 5 lines" + full;
+	ASSERT_GT(text.size(), tail.size());
+	EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+	EXPECT_TRUE(is_final(text.substr(0, text.size() - tail.size()),
+	                     "3 files searched, 3 matching, 7 lines"));
+
+	// Below the budget the same search lists every line and says nothing of it.
+	Search(window, "needle");
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_TRUE(is_final(StatusText(window), "3 files searched, 3 matching, 7 lines"));
+	EXPECT_EQ(locked(window,
+	                 [&] {
+		                 return dynamic_cast<GrepListView*>(window->FindView("SearchResults"))
+		                     ->FullListCountItems();
+	                 }),
+	          10);
 }

@@ -134,8 +134,9 @@ TEST(ResultBudgetTest, DefaultsListTwoMillionRowsWithinAQuarterOfMemoryAndAtMost
 		ResultBudget::Limits limits = ResultBudget::DefaultLimits(memory);
 		EXPECT_GE(limits.rows, 2000000);
 		// From eight GB on, two million rows of an ordinary length (a hundred bytes) fit.
-		if (memory >= 8 * kGB)
+		if (memory >= 8 * kGB) {
 			EXPECT_GE(limits.bytes, 2000000 * 100);
+		}
 		// What the rows may take stays within the program's share.
 		EXPECT_LE(limits.rows * 200 + limits.bytes * 3, std::min(memory / 4, 3 * kGB / 2));
 	}

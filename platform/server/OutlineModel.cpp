@@ -1,6 +1,8 @@
 #include "platform/server/OutlineModel.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include "platform/server/MainThread.h"
 
@@ -16,28 +18,84 @@ constexpr int32 kBatchExpansionLimit = 64;
 
 } // namespace
 
-QList<int> OutlineModel::RowText::CharRanges(const TextRanges& ranges) const
+// #pragma mark - texts
+
+const char* OutlineModel::TextStore::Add(const char* data, int32 length)
+{
+	if (length <= 0)
+		return nullptr;
+	const size_t size = size_t(length);
+	if (size > fLeft) {
+		// A text too long to share a block gets one of its own, before the one being
+		// filled, which goes on taking the short ones.
+		if (size > kBlockSize / 4) {
+			auto block = std::make_unique<char[]>(size);
+			memcpy(block.get(), data, size);
+			const char* text = block.get();
+			fBlocks.insert(fBlocks.end() - (fBlocks.empty() ? 0 : 1), std::move(block));
+			fUsed += size;
+			return text;
+		}
+		fBlocks.push_back(std::make_unique<char[]>(kBlockSize));
+		fNext = fBlocks.back().get();
+		fLeft = kBlockSize;
+	}
+	memcpy(fNext, data, size);
+	const char* text = fNext;
+	fNext += size;
+	fLeft -= size;
+	fUsed += size;
+	return text;
+}
+
+void OutlineModel::TextStore::Clear()
+{
+	fBlocks.clear();
+	fLeft = 0;
+	fNext = nullptr;
+	fUsed = 0;
+	fUnused = 0;
+}
+
+QList<int> OutlineModel::CharRanges(const Row& row)
 {
 	// Only the rows in view are asked, a few dozen at a time: decoding each prefix is cheap
-	// and counts exactly as ToQString decodes, invalid bytes included.
-	auto chars = [this](int32 bytes) {
-		bytes = std::clamp(bytes, 0, fSize);
-		return int(QString::fromUtf8(fData.get(), bytes).size());
+	// and counts exactly as the text is decoded for display, invalid bytes included.
+	auto chars = [&row](int32 bytes) {
+		bytes = std::clamp(bytes, 0, row.length);
+		return int(QString::fromUtf8(row.text, bytes).size());
 	};
 	QList<int> result;
-	for (int32 i = 0; i < ranges.Count(); i++) {
-		const int start = chars(ranges.StartAt(i));
-		const int end = chars(ranges.EndAt(i));
+	for (int32 i = 0; i < row.highlights.Count(); i++) {
+		const int start = chars(row.highlights.StartAt(i));
+		const int end = chars(row.highlights.EndAt(i));
 		if (end > start)
 			result << start << end - start;
 	}
 	return result;
 }
 
+void OutlineModel::SetText(Row* row, const char* text, int32 length)
+{
+	fTexts.Release(row->length);
+	row->text = fTexts.Add(text, length);
+	row->length = length > 0 ? length : 0;
+}
+
+void OutlineModel::PackTexts()
+{
+	if (!fTexts.WantsPacking())
+		return;
+	TextStore packed;
+	for (Row& row : fRows)
+		row.text = packed.Add(row.text, row.length);
+	fTexts = std::move(packed);
+}
+
+// #pragma mark - rows
+
 OutlineModel::OutlineModel(QObject* parent) : QAbstractListModel(parent)
 {
-	fRoot.level = -1;
-	fRoot.expanded = true;
 }
 
 OutlineModel::~OutlineModel() = default;
@@ -51,17 +109,24 @@ void OutlineModel::SetFonts(const QFont& rowFont, const QFont& emphasizedFont)
 		emit dataChanged(index(0), index(int(fShown.size()) - 1), {Qt::FontRole});
 }
 
-OutlineModel::Node* OutlineModel::NodeAt(int32 index) const
+const OutlineModel::Row* OutlineModel::RowAt(int32 index) const
 {
-	return index >= 0 && index < CountRows() ? fFlat[size_t(index)] : nullptr;
+	return index >= 0 && index < CountRows() ? &fRows[size_t(index)] : nullptr;
+}
+
+int32 OutlineModel::ShownLowerBound(int32 flat) const
+{
+	return int32(std::lower_bound(fShown.begin(), fShown.end(), flat) - fShown.begin());
 }
 
 QModelIndex OutlineModel::IndexOf(int32 full) const
 {
-	const Node* node = NodeAt(full);
-	if (node == nullptr || node->shown < 0 || fStale)
+	if (fStale || RowAt(full) == nullptr)
 		return QModelIndex();
-	return index(node->shown);
+	const int32 at = ShownLowerBound(full);
+	if (at >= int32(fShown.size()) || fShown[size_t(at)] != full)
+		return QModelIndex();
+	return index(at);
 }
 
 int32 OutlineModel::FullIndexOf(const QModelIndex& modelIndex) const
@@ -71,45 +136,50 @@ int32 OutlineModel::FullIndexOf(const QModelIndex& modelIndex) const
 	const int row = modelIndex.row();
 	if (row < 0 || size_t(row) >= fShown.size())
 		return -1;
-	return fShown[size_t(row)]->flat;
+	return fShown[size_t(row)];
 }
 
 bool OutlineModel::IsShown(int32 index) const
 {
-	const Node* node = NodeAt(index);
-	return node != nullptr && node->shown >= 0;
+	if (RowAt(index) == nullptr)
+		return false;
+	const int32 at = ShownLowerBound(index);
+	return at < int32(fShown.size()) && fShown[size_t(at)] == index;
 }
 
 bool OutlineModel::IsExpanded(int32 index) const
 {
-	const Node* node = NodeAt(index);
-	return node != nullptr && node->expanded;
+	const Row* row = RowAt(index);
+	return row != nullptr && row->expanded;
+}
+
+bool OutlineModel::HasChildrenAt(int32 index) const
+{
+	return index >= 0 && index + 1 < CountRows() &&
+	       fRows[size_t(index + 1)].level > fRows[size_t(index)].level;
 }
 
 bool OutlineModel::HasChildren(int32 index) const
 {
-	const Node* node = NodeAt(index);
-	return node != nullptr && !node->children.empty();
+	return HasChildrenAt(index);
 }
 
 int32 OutlineModel::LevelOf(int32 index) const
 {
-	const Node* node = NodeAt(index);
-	return node != nullptr ? node->level : -1;
+	const Row* row = RowAt(index);
+	return row != nullptr ? row->level : -1;
 }
 
 int32 OutlineModel::ParentOf(int32 index) const
 {
-	const Node* node = NodeAt(index);
-	if (node == nullptr || node->parent == &fRoot)
-		return -1;
-	return node->parent->flat;
+	const Row* row = RowAt(index);
+	return row != nullptr ? row->parent : -1;
 }
 
 QString OutlineModel::TextOf(int32 index) const
 {
-	const Node* node = NodeAt(index);
-	return node != nullptr ? node->text.ToQString() : QString();
+	const Row* row = RowAt(index);
+	return row != nullptr ? TextOfRow(*row) : QString();
 }
 
 // #pragma mark - structure
@@ -118,86 +188,33 @@ bool OutlineModel::KeepsParents(int32 minLevel, int32 nextIndex) const
 {
 	if (nextIndex >= CountRows())
 		return true;
-	return fFlat[size_t(nextIndex)]->level <= minLevel;
+	return fRows[size_t(nextIndex)].level <= minLevel;
 }
 
-OutlineModel::Node* OutlineModel::ParentFor(int32 level, int32 before) const
+int32 OutlineModel::SubtreeEnd(int32 index) const
 {
-	Node* node = before >= 0 ? fFlat[size_t(before)] : nullptr;
-	while (node != nullptr && node->level >= level)
-		node = node->parent;
-	return node != nullptr ? node : const_cast<Node*>(&fRoot);
-}
-
-int32 OutlineModel::PositionFor(const Node* parent, int32 before) const
-{
-	if (before < 0)
-		return 0;
-	const Node* node = fFlat[size_t(before)];
-	if (node == parent)
-		return 0;
-	while (node->parent != parent)
-		node = node->parent;
-	return node->row + 1;
-}
-
-void OutlineModel::Renumber(Node* parent, int32 fromRow)
-{
-	for (size_t row = size_t(fromRow); row < parent->children.size(); row++)
-		parent->children[row]->row = int32(row);
-}
-
-void OutlineModel::RenumberFlat(int32 from)
-{
-	for (size_t index = size_t(from); index < fFlat.size(); index++)
-		fFlat[index]->flat = int32(index);
-}
-
-void OutlineModel::RenumberShown(int32 from)
-{
-	for (size_t index = size_t(from); index < fShown.size(); index++)
-		fShown[index]->shown = int32(index);
-}
-
-int32 OutlineModel::ShownLowerBound(int32 flat) const
-{
-	auto it = std::lower_bound(fShown.begin(), fShown.end(), flat,
-	                           [](const Node* node, int32 value) { return node->flat < value; });
-	return int32(it - fShown.begin());
-}
-
-bool OutlineModel::AncestorsExpanded(const Node* node) const
-{
-	for (const Node* parent = node->parent; parent != nullptr && parent != &fRoot;
-	     parent = parent->parent) {
-		if (!parent->expanded)
-			return false;
-	}
-	return true;
-}
-
-int32 OutlineModel::SubtreeEnd(const Node* node) const
-{
-	int32 end = node->flat + 1;
-	while (end < CountRows() && fFlat[size_t(end)]->level > node->level)
+	const int32 level = fRows[size_t(index)].level;
+	int32 end = index + 1;
+	while (end < CountRows() && fRows[size_t(end)].level > level)
 		end++;
 	return end;
 }
 
-void OutlineModel::NoteWidth(const Node* node)
+void OutlineModel::NoteWidth(const Row& row)
 {
-	if (node->level * 4 + node->text.Size() > fWidestLevel * 4 + fWidestLength) {
-		fWidestLevel = node->level;
-		fWidestLength = node->text.Size();
+	if (row.level * 4 + row.length > fWidestLevel * 4 + fWidestLength) {
+		fWidestLevel = row.level;
+		fWidestLength = row.length;
 	}
 }
 
-void OutlineModel::RowChanged(const Node* node)
+void OutlineModel::RowChanged(int32 index)
 {
-	if (fStale || node == nullptr || node == &fRoot || node->shown < 0)
+	if (fStale)
 		return;
-	const QModelIndex modelIndex = index(node->shown);
-	emit dataChanged(modelIndex, modelIndex);
+	const QModelIndex modelIndex = IndexOf(index);
+	if (modelIndex.isValid())
+		emit dataChanged(modelIndex, modelIndex);
 }
 
 void OutlineModel::BeginReset()
@@ -214,19 +231,29 @@ void OutlineModel::EndReset()
 	endResetModel();
 }
 
+void OutlineModel::RelinkAll()
+{
+	// The rows still open above the current one, innermost last.
+	std::vector<int32> open;
+	for (int32 i = 0; i < CountRows(); i++) {
+		Row& row = fRows[size_t(i)];
+		while (!open.empty() && fRows[size_t(open.back())].level >= row.level)
+			open.pop_back();
+		row.parent = open.empty() ? -1 : open.back();
+		open.push_back(i);
+	}
+}
+
 void OutlineModel::RebuildShown()
 {
-	// Every row of the full list gets its place anew; rows that have gone are not touched.
 	fShown.clear();
 	int32 hideAbove = INT32_MAX; // rows deeper than this lie under a collapsed row
-	for (Node* node : fFlat) {
-		if (node->level > hideAbove) {
-			node->shown = -1;
+	for (int32 i = 0; i < CountRows(); i++) {
+		const Row& row = fRows[size_t(i)];
+		if (row.level > hideAbove)
 			continue;
-		}
-		hideAbove = node->expanded ? INT32_MAX : node->level;
-		node->shown = int32(fShown.size());
-		fShown.push_back(node);
+		hideAbove = row.expanded ? INT32_MAX : row.level;
+		fShown.push_back(i);
 	}
 }
 
@@ -236,87 +263,100 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	if (rows.empty())
 		return;
 	index = std::clamp(index, 0, CountRows());
+	const int32 count = int32(rows.size());
 
-	NodeList nodes;
-	nodes.reserve(rows.size());
+	std::vector<Row> block;
+	block.reserve(rows.size());
 	int32 minLevel = INT32_MAX;
-	// Each row of the batch goes as soon as its node is made, so that a large batch and its
-	// nodes never hold every text twice at once.
+	// Each row of the batch goes as soon as its text is stored, so that a large batch never
+	// holds every text twice at once.
 	while (!rows.empty()) {
-		DisplayRow& row = rows.front();
-		auto node = std::make_unique<Node>();
-		node->text.Assign(row.text.String(), row.text.Length());
-		node->highlights = std::move(row.highlights);
-		node->level = clamp_level(row.level);
-		node->expanded = row.expanded;
-		minLevel = std::min(minLevel, node->level);
-		NoteWidth(node.get());
-		nodes.push_back(std::move(node));
+		DisplayRow& display = rows.front();
+		Row row;
+		row.text = fTexts.Add(display.text.String(), display.text.Length());
+		row.length = display.text.Length();
+		row.highlights = std::move(display.highlights);
+		row.level = clamp_level(display.level);
+		row.expanded = display.expanded;
+		minLevel = std::min(minLevel, row.level);
+		NoteWidth(row);
+		block.push_back(std::move(row));
 		rows.pop_front();
 	}
 
 	if (!KeepsParents(minLevel, index)) {
-		// Rows below the block would change their super-row: build the tree again.
+		// Rows below the block would change their super-row: link every row again.
 		BeginReset();
-		NodeList all = TakeAll();
-		all.insert(all.begin() + index, std::make_move_iterator(nodes.begin()),
-		           std::make_move_iterator(nodes.end()));
-		Relink(std::move(all));
+		fRows.insert(fRows.begin() + index, std::make_move_iterator(block.begin()),
+		             std::make_move_iterator(block.end()));
+		RelinkAll();
 		EndReset();
 		return;
 	}
 
-	std::vector<Node*> block;
-	block.reserve(nodes.size());
-	for (const auto& node : nodes)
-		block.push_back(node.get());
-	fFlat.insert(fFlat.begin() + index, block.begin(), block.end());
-	RenumberFlat(index);
-
-	// Rows of one level that follow each other are siblings: link them as one group.
-	std::vector<Node*> gainedChildren;
-	size_t start = 0;
-	while (start < nodes.size()) {
-		size_t end = start + 1;
-		while (end < nodes.size() && nodes[end]->level == nodes[start]->level)
-			end++;
-		const int32 before = index + int32(start) - 1;
-		Node* parent = ParentFor(nodes[start]->level, before);
-		const int32 position = PositionFor(parent, before);
-		if (parent != &fRoot && parent->children.empty() && parent->flat < index)
-			gainedChildren.push_back(parent);
-		for (size_t i = start; i < end; i++)
-			nodes[i]->parent = parent;
-		parent->children.insert(parent->children.begin() + position,
-		                        std::make_move_iterator(nodes.begin() + start),
-		                        std::make_move_iterator(nodes.begin() + end));
-		Renumber(parent, position);
-		start = end;
+	// The rows above that the block's rows may belong to: the row before it and its
+	// super-rows, innermost last; the block's own rows join them as they come.
+	std::vector<int32> open;
+	for (int32 above = index - 1; above >= 0; above = fRows[size_t(above)].parent)
+		open.push_back(above);
+	std::reverse(open.begin(), open.end());
+	const bool hadChildren = HasChildrenAt(index - 1);
+	std::vector<int32> gainedChildren;
+	for (int32 i = 0; i < count; i++) {
+		Row& row = block[size_t(i)];
+		auto level_of = [&](int32 at) {
+			return at < index ? fRows[size_t(at)].level : block[size_t(at - index)].level;
+		};
+		while (!open.empty() && level_of(open.back()) >= row.level)
+			open.pop_back();
+		row.parent = open.empty() ? -1 : open.back();
+		// A row above that had no sub-rows gets its arrow: only the row just before the block
+		// can be one (any higher one has that row below it already).
+		if (row.parent == index - 1 && row.parent >= 0 && !hadChildren &&
+		    (gainedChildren.empty() || gainedChildren.back() != row.parent))
+			gainedChildren.push_back(row.parent);
+		open.push_back(index + i);
 	}
+	// The rows below move down; those that belong to a row below move with it.
+	for (size_t i = size_t(index); i < fRows.size(); i++) {
+		if (fRows[i].parent >= index)
+			fRows[i].parent += count;
+	}
+
+	// Which of the block's rows are shown: those whose super-row is shown and expanded.
+	std::vector<int32> shown;
+	if (!fStale) {
+		std::vector<char> visible(size_t(count), 0);
+		for (int32 i = 0; i < count; i++) {
+			const int32 parent = block[size_t(i)].parent;
+			bool parentOpen;
+			if (parent < 0)
+				parentOpen = true;
+			else if (parent < index)
+				parentOpen = fRows[size_t(parent)].expanded && IsShown(parent);
+			else
+				parentOpen =
+				    visible[size_t(parent - index)] != 0 && block[size_t(parent - index)].expanded;
+			visible[size_t(i)] = parentOpen ? 1 : 0;
+			if (parentOpen)
+				shown.push_back(index + i);
+		}
+	}
+	fRows.insert(fRows.begin() + index, std::make_move_iterator(block.begin()),
+	             std::make_move_iterator(block.end()));
 	if (fStale)
 		return;
 
-	// The block's shown rows are those under expanded rows only; in the shown list they
-	// stand together, where the block starts.
-	constexpr int32 kShownSoon = -2;
-	std::vector<Node*> shown;
-	shown.reserve(block.size());
-	for (Node* node : block) {
-		const Node* parent = node->parent;
-		if (parent == &fRoot || (parent->expanded && parent->shown != -1)) {
-			node->shown = kShownSoon;
-			shown.push_back(node);
-		}
-	}
+	const int32 at = ShownLowerBound(index);
+	for (size_t i = size_t(at); i < fShown.size(); i++)
+		fShown[i] += count;
 	if (!shown.empty()) {
-		const int32 at = ShownLowerBound(index);
 		beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
 		fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
-		RenumberShown(at);
 		endInsertRows();
 	}
 	// Their arrows appear.
-	for (Node* parent : gainedChildren)
+	for (int32 parent : gainedChildren)
 		RowChanged(parent);
 }
 
@@ -332,94 +372,77 @@ void OutlineModel::RemoveRows(int32 index, int32 count)
 	}
 
 	int32 minLevel = INT32_MAX;
-	for (int32 i = index; i < index + count; i++)
-		minLevel = std::min(minLevel, fFlat[size_t(i)]->level);
+	for (int32 i = index; i < index + count; i++) {
+		minLevel = std::min(minLevel, fRows[size_t(i)].level);
+		fTexts.Release(fRows[size_t(i)].length);
+	}
 	if (!KeepsParents(minLevel, index + count)) {
 		BeginReset();
-		NodeList all = TakeAll();
-		all.erase(all.begin() + index, all.begin() + index + count);
-		Relink(std::move(all));
+		fRows.erase(fRows.begin() + index, fRows.begin() + index + count);
+		RelinkAll();
+		PackTexts();
 		EndReset();
 		return;
 	}
 
-	if (!fStale) {
-		const int32 first = ShownLowerBound(index);
-		const int32 last = ShownLowerBound(index + count);
-		if (last > first) {
-			beginRemoveRows(QModelIndex(), first, last - 1);
-			for (int32 i = first; i < last; i++)
-				fShown[size_t(i)]->shown = -1;
-			fShown.erase(fShown.begin() + first, fShown.begin() + last);
-			RenumberShown(first);
-			endRemoveRows();
-		}
+	// The block is made of whole subtrees: the rows below it belong to rows outside it.
+	const int32 above = fRows[size_t(index)].parent;
+	const int32 first = ShownLowerBound(index);
+	const int32 last = ShownLowerBound(index + count);
+	const bool tell = !fStale && last > first;
+	if (tell)
+		beginRemoveRows(QModelIndex(), first, last - 1);
+	fShown.erase(fShown.begin() + first, fShown.begin() + last);
+	for (size_t i = size_t(first); i < fShown.size(); i++)
+		fShown[i] -= count;
+	fRows.erase(fRows.begin() + index, fRows.begin() + index + count);
+	for (size_t i = size_t(index); i < fRows.size(); i++) {
+		if (fRows[i].parent >= index)
+			fRows[i].parent -= count;
 	}
-
-	// The block is made of whole subtrees; their roots are the rows whose parent lies above
-	// it. Unlink them group by group, from the last, so earlier rows keep their place.
-	std::vector<Node*> tops;
-	for (int32 i = index; i < index + count; i++) {
-		Node* node = fFlat[size_t(i)];
-		if (node->parent == &fRoot || node->parent->flat < index)
-			tops.push_back(node);
-	}
-	fFlat.erase(fFlat.begin() + index, fFlat.begin() + index + count);
-	std::vector<Node*> lostChildren;
-	size_t end = tops.size();
-	while (end > 0) {
-		size_t start = end - 1;
-		while (start > 0 && tops[start - 1]->parent == tops[end - 1]->parent)
-			start--;
-		Node* parent = tops[start]->parent;
-		const int32 first = tops[start]->row;
-		const int32 last = tops[end - 1]->row;
-		parent->children.erase(parent->children.begin() + first,
-		                       parent->children.begin() + last + 1);
-		Renumber(parent, first);
-		if (parent != &fRoot && parent->children.empty())
-			lostChildren.push_back(parent);
-		end = start;
-	}
-	RenumberFlat(index);
-	for (Node* parent : lostChildren)
-		RowChanged(parent);
+	if (tell)
+		endRemoveRows();
+	PackTexts();
+	// The row the block belonged to may have lost its last sub-row, and its arrow.
+	if (above >= 0 && !HasChildrenAt(above))
+		RowChanged(above);
 }
 
-void OutlineModel::ChangeRow(int32 index, const DisplayRow& row)
+void OutlineModel::ChangeRow(int32 index, const DisplayRow& display)
 {
 	MainThread::AssertCurrent("OutlineModel::ChangeRow");
-	Node* node = NodeAt(index);
-	if (node == nullptr)
+	if (RowAt(index) == nullptr)
 		return;
-	if (clamp_level(row.level) != node->level) {
+	Row& row = fRows[size_t(index)];
+	if (clamp_level(display.level) != row.level) {
 		// A new level moves rows between super-rows.
 		BeginReset();
-		NodeList all = TakeAll();
-		all[size_t(index)]->level = clamp_level(row.level);
-		all[size_t(index)]->text.Assign(row.text.String(), row.text.Length());
-		all[size_t(index)]->highlights = row.highlights;
-		all[size_t(index)]->expanded = row.expanded;
-		Relink(std::move(all));
+		row.level = clamp_level(display.level);
+		SetText(&row, display.text.String(), display.text.Length());
+		row.highlights = display.highlights;
+		row.expanded = display.expanded;
+		NoteWidth(row);
+		RelinkAll();
 		EndReset();
 		return;
 	}
-	if (!node->text.Equals(row.text.String(), row.text.Length()) ||
-	    node->highlights != row.highlights) {
-		node->text.Assign(row.text.String(), row.text.Length());
-		node->highlights = row.highlights;
-		NoteWidth(node);
-		RowChanged(node);
+	if (row.length != display.text.Length() ||
+	    (row.length > 0 && memcmp(row.text, display.text.String(), size_t(row.length)) != 0) ||
+	    row.highlights != display.highlights) {
+		SetText(&row, display.text.String(), display.text.Length());
+		row.highlights = display.highlights;
+		NoteWidth(row);
+		RowChanged(index);
+		PackTexts();
 	}
-	SetExpanded(index, row.expanded);
+	SetExpanded(index, display.expanded);
 }
 
 void OutlineModel::SetExpanded(int32 index, bool expanded)
 {
-	Node* node = NodeAt(index);
-	if (node == nullptr || node->expanded == expanded)
+	if (RowAt(index) == nullptr || fRows[size_t(index)].expanded == expanded)
 		return;
-	node->expanded = expanded;
+	fRows[size_t(index)].expanded = expanded;
 	if (fStale)
 		return;
 	if (fInBatch && ++fBatchExpansions > kBatchExpansionLimit) {
@@ -431,41 +454,36 @@ void OutlineModel::SetExpanded(int32 index, bool expanded)
 		fStale = true;
 		return;
 	}
-	if (node->children.empty() || node->shown < 0) {
-		RowChanged(node);
+	if (!HasChildrenAt(index) || !IsShown(index)) {
+		RowChanged(index);
 		return;
 	}
-	const int32 end = SubtreeEnd(node);
+	const int32 end = SubtreeEnd(index);
+	const int32 at = ShownLowerBound(index) + 1;
 	if (expanded) {
-		std::vector<Node*> shown;
+		std::vector<int32> shown;
 		int32 hideAbove = INT32_MAX;
-		for (int32 i = node->flat + 1; i < end; i++) {
-			Node* row = fFlat[size_t(i)];
-			if (row->level > hideAbove)
+		for (int32 i = index + 1; i < end; i++) {
+			const Row& row = fRows[size_t(i)];
+			if (row.level > hideAbove)
 				continue;
-			hideAbove = row->expanded ? INT32_MAX : row->level;
-			shown.push_back(row);
+			hideAbove = row.expanded ? INT32_MAX : row.level;
+			shown.push_back(i);
 		}
 		if (!shown.empty()) {
-			const int32 at = node->shown + 1;
 			beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
 			fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
-			RenumberShown(at);
 			endInsertRows();
 		}
 	} else {
-		const int32 first = node->shown + 1;
 		const int32 last = ShownLowerBound(end);
-		if (last > first) {
-			beginRemoveRows(QModelIndex(), first, last - 1);
-			for (int32 i = first; i < last; i++)
-				fShown[size_t(i)]->shown = -1;
-			fShown.erase(fShown.begin() + first, fShown.begin() + last);
-			RenumberShown(first);
+		if (last > at) {
+			beginRemoveRows(QModelIndex(), at, last - 1);
+			fShown.erase(fShown.begin() + at, fShown.begin() + last);
 			endRemoveRows();
 		}
 	}
-	RowChanged(node);
+	RowChanged(index);
 }
 
 void OutlineModel::BeginBatch()
@@ -489,53 +507,16 @@ bool OutlineModel::EndBatch()
 void OutlineModel::Clear()
 {
 	MainThread::AssertCurrent("OutlineModel::Clear");
-	if (fFlat.empty())
+	if (fRows.empty())
 		return;
 	BeginReset();
-	fFlat.clear();
-	fShown.clear();
-	fRoot.children.clear();
+	// The memory goes back at once: a list of a million rows is emptied for the next search.
+	std::vector<Row>().swap(fRows);
+	std::vector<int32>().swap(fShown);
+	fTexts.Clear();
 	fWidestLevel = 0;
 	fWidestLength = 0;
 	EndReset();
-}
-
-OutlineModel::NodeList OutlineModel::TakeAll()
-{
-	NodeList all;
-	all.reserve(fFlat.size());
-	// Pre-order is full-list order; an explicit stack keeps deep outlines off the call stack.
-	std::vector<std::pair<Node*, size_t>> stack{{&fRoot, 0}};
-	while (!stack.empty()) {
-		auto& [node, next] = stack.back();
-		if (next == node->children.size()) {
-			node->children.clear();
-			stack.pop_back();
-			continue;
-		}
-		std::unique_ptr<Node>& child = node->children[next++];
-		Node* raw = child.get();
-		all.push_back(std::move(child));
-		stack.emplace_back(raw, 0);
-	}
-	return all;
-}
-
-void OutlineModel::Relink(NodeList nodes)
-{
-	fFlat.clear();
-	fFlat.reserve(nodes.size());
-	fRoot.children.clear();
-	for (auto& owned : nodes) {
-		Node* node = owned.get();
-		node->children.clear();
-		node->flat = int32(fFlat.size());
-		Node* parent = ParentFor(node->level, int32(fFlat.size()) - 1);
-		node->parent = parent;
-		node->row = int32(parent->children.size());
-		parent->children.push_back(std::move(owned));
-		fFlat.push_back(node);
-	}
 }
 
 // #pragma mark - the list the view shows
@@ -551,12 +532,13 @@ QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 {
 	if (!modelIndex.isValid() || fStale || size_t(modelIndex.row()) >= fShown.size())
 		return QVariant();
-	const Node* node = fShown[size_t(modelIndex.row())];
-	const bool emphasized = node->level == 0 && !node->children.empty();
+	const int32 full = fShown[size_t(modelIndex.row())];
+	const Row& row = fRows[size_t(full)];
+	const bool emphasized = row.level == 0 && HasChildrenAt(full);
 	switch (role) {
 	case Qt::DisplayRole:
 	case Qt::ToolTipRole:
-		return node->text.ToQString();
+		return TextOfRow(row);
 	case Qt::FontRole:
 		if (!fHasFonts)
 			return QVariant();
@@ -566,15 +548,15 @@ QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 			return fEmphasisIcon;
 		return QVariant();
 	case LevelRole:
-		return int(node->level);
+		return int(row.level);
 	case HasChildrenRole:
-		return !node->children.empty();
+		return HasChildrenAt(full);
 	case ExpandedRole:
-		return node->expanded;
+		return row.expanded;
 	case HighlightsRole:
-		if (node->highlights.IsEmpty())
+		if (row.highlights.IsEmpty())
 			return QVariant();
-		return QVariant::fromValue(node->text.CharRanges(node->highlights));
+		return QVariant::fromValue(CharRanges(row));
 	default:
 		return QVariant();
 	}

@@ -1,11 +1,12 @@
 #pragma once
 
 // OutlineModel: the one Qt item model behind a list or outline list. It mirrors the list's full
-// list of rows (rows under collapsed rows included) as a tree, a row belonging to the nearest row
-// above it with a smaller outline level, and presents the rows that are shown (those whose
-// super-rows are all expanded) as a flat list, so that the view lays out a million rows as
-// cheaply as a plain list. Rows are addressed by full-list index, as the window sends them, and
-// by QModelIndex, as the view asks. Appends and batch inserts touch only the rows they add.
+// list of rows (rows under collapsed rows included), a row belonging to the nearest row above it
+// with a smaller outline level, and presents the rows that are shown (those whose super-rows are
+// all expanded) as a flat list, so that the view lays out a million rows as cheaply as a plain
+// list. The rows are kept flat and packed (a small record each, the texts in large shared
+// blocks), so that the mirror of a million rows costs about as much as their texts. Rows are
+// addressed by full-list index, as the window sends them, and by QModelIndex, as the view asks.
 // Main thread only.
 
 #include <QAbstractListModel>
@@ -14,7 +15,6 @@
 #include <QIcon>
 #include <QList>
 
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,7 +36,7 @@ public:
 	~OutlineModel() override;
 
 	// The full list.
-	int32 CountRows() const { return int32(fFlat.size()); }
+	int32 CountRows() const { return int32(fRows.size()); }
 	// Inserts rows before the full-list index (appends at CountRows()).
 	void InsertRows(int32 index, std::deque<DisplayRow> rows);
 	// Removes count rows from the full-list index.
@@ -78,69 +78,61 @@ public:
 	Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-	// A row's UTF-8 text, converted when shown: a bare buffer, half the size of a QByteArray's,
-	// which counts with a million rows.
-	class RowText {
+	// The rows' UTF-8 texts, packed one after another in large blocks (converted when shown):
+	// a million rows cost their bytes and a few blocks, not a million allocations. A text
+	// that is replaced or removed stays until the store is packed anew.
+	class TextStore {
 	public:
-		void Assign(const char* data, int32 length)
-		{
-			fData.reset(length > 0 ? new char[size_t(length)] : nullptr);
-			if (length > 0)
-				memcpy(fData.get(), data, size_t(length));
-			fSize = length > 0 ? length : 0;
-		}
-		bool Equals(const char* data, int32 length) const
-		{
-			return length == fSize && (fSize == 0 || memcmp(fData.get(), data, size_t(fSize)) == 0);
-		}
-		int32 Size() const { return fSize; }
-		QString ToQString() const { return QString::fromUtf8(fData.get(), fSize); }
-		// Byte ranges of the text as (start, length) pairs in the characters of ToQString.
-		QList<int> CharRanges(const TextRanges& ranges) const;
+		const char* Add(const char* data, int32 length);
+		void Release(int32 length) { fUnused += size_t(length); }
+		// Whether most of the store is texts that have gone.
+		bool WantsPacking() const { return fUnused > kBlockSize && fUnused > fUsed - fUnused; }
+		void Clear();
 
 	private:
-		std::unique_ptr<char[]> fData;
-		int32 fSize = 0;
+		static constexpr size_t kBlockSize = size_t(1) << 20;
+		std::vector<std::unique_ptr<char[]>> fBlocks;
+		size_t fLeft = 0; // free bytes at the end of the last block
+		char* fNext = nullptr;
+		size_t fUsed = 0;   // bytes handed out
+		size_t fUnused = 0; // of those, bytes no row holds any more
 	};
 
-	struct Node {
-		RowText text;
-		TextRanges highlights;
+	// One row of the full list: 32 bytes besides its text.
+	struct Row {
+		const char* text = nullptr; // in fTexts
+		int32 length = 0;
 		int32 level = 0;
-		int32 flat = 0;   // full-list index
-		int32 row = 0;    // index among the parent's children
-		int32 shown = -1; // index among the shown rows, -1 when hidden
+		int32 parent = -1; // full-list index of the super-row, -1 at the top level
 		bool expanded = false;
-		Node* parent = nullptr;
-		std::vector<std::unique_ptr<Node>> children;
+		TextRanges highlights;
 	};
-	typedef std::vector<std::unique_ptr<Node>> NodeList;
 
-	Node* NodeAt(int32 index) const;
+	const Row* RowAt(int32 index) const;
+	QString TextOfRow(const Row& row) const { return QString::fromUtf8(row.text, row.length); }
+	// Byte ranges of the text as (start, length) pairs in the characters of its QString.
+	static QList<int> CharRanges(const Row& row);
+	bool HasChildrenAt(int32 index) const;
 	bool KeepsParents(int32 minLevel, int32 nextIndex) const;
-	Node* ParentFor(int32 level, int32 before) const;
-	int32 PositionFor(const Node* parent, int32 before) const;
-	static void Renumber(Node* parent, int32 fromRow);
-	void RenumberFlat(int32 from);
-	void RenumberShown(int32 from);
-	// The first shown row at or after the full-list index.
+	// The place of the full-list index among the shown rows (the first at or after it).
 	int32 ShownLowerBound(int32 flat) const;
-	bool AncestorsExpanded(const Node* node) const;
-	// The full-list index just past the node's sub-rows.
-	int32 SubtreeEnd(const Node* node) const;
-	// The shown rows, worked out again from the flags.
+	// The full-list index just past the row's sub-rows.
+	int32 SubtreeEnd(int32 index) const;
+	// Every row's super-row and the shown rows, worked out again from the levels and flags.
+	void RelinkAll();
 	void RebuildShown();
-	NodeList TakeAll();
-	// Links nodes in full-list order into a new tree (the caller brackets it in a reset).
-	void Relink(NodeList nodes);
 	void BeginReset();
 	void EndReset();
-	void RowChanged(const Node* node);
-	void NoteWidth(const Node* node);
+	void RowChanged(int32 index);
+	void NoteWidth(const Row& row);
+	void SetText(Row* row, const char* text, int32 length);
+	// Packs the texts anew once most of the store has gone.
+	void PackTexts();
 
-	Node fRoot;
-	std::vector<Node*> fFlat;
-	std::vector<Node*> fShown;
+	std::vector<Row> fRows;
+	// The full-list indices of the shown rows, ascending.
+	std::vector<int32> fShown;
+	TextStore fTexts;
 	// While stale, a reset is open: the shown rows are worked out at the end of the batch.
 	bool fStale = false;
 	bool fInBatch = false;

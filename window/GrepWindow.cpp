@@ -789,8 +789,9 @@ void GrepWindow::OnReportResult(BMessage* message)
 	// to the first leaves the lines in grep's order. The list takes such a run of insertions
 	// at one place as one batch.
 	for (int32 index = lines.CountPieces() - 1; index >= 0; index--) {
-		auto* row = new ResultLineItem(printable_line(lines.PieceAt(index)).c_str(),
-		                               lines.PieceContinuesLine(index), lines.PieceEndsLine(index));
+		const std::string line = printable_line(lines.PieceAt(index));
+		auto* row = ResultLineItem::Make(line.data(), line.size(), lines.PieceContinuesLine(index),
+		                                 lines.PieceEndsLine(index));
 		if (size_t(index) < highlights.size())
 			row->SetHighlights(std::move(highlights[size_t(index)]));
 		fSearchResults->AddUnder(row, fileItem);

@@ -6,6 +6,7 @@
 // Owned by the list it is in; touched only with the list's window locked.
 
 #include "platform/interface/StringItem.h"
+#include "platform/support/String.h"
 
 class OmittedLinesItem : public BStringItem {
 public:

@@ -12,6 +12,13 @@
 class ResultLineItem : public BStringItem {
 public:
 	ResultLineItem(const char* text, bool continuesLine, bool endsLine);
+	// With the text in the row's own allocation: a list may hold a million of these.
+	static ResultLineItem* Make(const char* text, size_t length, bool continuesLine, bool endsLine)
+	{
+		return MakeWithTextAfter<ResultLineItem>(text, length, continuesLine, endsLine);
+	}
+	ResultLineItem(TextAfter where, const char* text, size_t length, bool continuesLine,
+	               bool endsLine);
 	~ResultLineItem() override;
 
 	bool ContinuesLine() const { return fContinuesLine; }

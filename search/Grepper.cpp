@@ -275,6 +275,7 @@ status_t Grepper::GrepperThread()
 			jobs.pop_front();
 			continue;
 		}
+		KeepPaceWith(target);
 		message.MakeEmpty();
 		message.what = MSG_REPORT_FILE_NAME;
 		message.AddString("filename", job.path.c_str());
@@ -302,6 +303,18 @@ status_t Grepper::GrepperThread()
 	// refuses it, and its destructor reaps this worker instead.
 	(void)target->PostMessage(&message);
 	return 0;
+}
+
+void Grepper::KeepPaceWith(BLooper* target) const
+{
+	// The window takes the reports at its own pace. A queue kept short keeps it answering
+	// (a scripting request or a click waits behind what is queued) and bounds what the
+	// reports hold on their way; the greps in flight run on meanwhile. A window that does not
+	// take its messages (busy with one huge report) slows the run down but never stops it.
+	const bigtime_t giveUp = system_time() + kMaxPaceWait;
+	while (!fMustCancel && target->CountQueuedMessages() > kMaxQueuedReports &&
+	       system_time() < giveUp)
+		snooze(kPaceStep);
 }
 
 status_t Grepper::PrepareSlot(size_t slot, const std::string& runFolder)

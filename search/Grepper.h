@@ -19,6 +19,10 @@
 // and their number is reported ("omitted") instead of the lines, so that no output, however
 // large, is ever held whole in memory on its way to the window.
 //
+// The worker keeps pace with the window: before it posts a file's reports it waits, a tenth of
+// a second at most, while the window has more than a few messages still to take, so that the
+// window keeps answering and the reports on their way stay few. Cancel ends the wait at once.
+//
 // Every grep runs through the shell in a process group of its own (ShellCommand). Cancel, and
 // the destruction of a running Grepper, end the groups in flight: the file in hand gets no
 // report, nothing after it is reported, and no shell or grep of the search outlives it.
@@ -36,6 +40,7 @@
 
 class BDirectory;
 class BEntry;
+class BLooper;
 class BMessage;
 class GitIgnore;
 class GrepCommand;
@@ -76,6 +81,11 @@ private:
 	// The error row of a file whose command failed, with what the command said on standard
 	// error (or why it could not start) as its "diagnostic", when there is any.
 	void PostError(const Job& job, const std::string& diagnostic, BMessage& message);
+	// Waits a little while the window has many reports still to take.
+	void KeepPaceWith(BLooper* target) const;
+	static constexpr int32 kMaxQueuedReports = 8;
+	static constexpr bigtime_t kMaxPaceWait = 100000;
+	static constexpr bigtime_t kPaceStep = 500;
 	// Makes the slot's folder and temporary file name in the run's folder on its first use.
 	status_t PrepareSlot(size_t slot, const std::string& runFolder);
 

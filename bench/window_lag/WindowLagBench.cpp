@@ -2,6 +2,12 @@
 // small files, each report stamped when the worker posts it and measured when the window has
 // handled it. Reports the largest and the 99th-percentile lag, and the worker's run time as the
 // baseline the lag is set against.
+//
+// BM_ScriptingDuringMillionRowSearch: while a search of 1,000 files of 1,000 matching lines each
+// (a million rows) runs in a window shown by the display server (Qt's offscreen platform), a
+// scripting request goes to the window every 10 ms; the longest and the 99th-percentile wait for
+// its answer, against the round trip to the idle window as the baseline. Then the time to close
+// the window with its million rows, the display's side included.
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +27,8 @@
 #include "platform/app/Messenger.h"
 #include "platform/interface/TextControl.h"
 #include "platform/kernel/OS.h"
+#include "platform/server/DisplayServer.h"
+#include "platform/server/QtDisplayConnection.h"
 #include "search/Grepper.h"
 #include "window/GrepWindow.h"
 
@@ -157,8 +166,119 @@ void BM_WindowLagOnTenThousandFiles(benchmark::State& state)
 	window->Quit();
 }
 
+struct MillionFixture {
+	MillionFixture()
+	{
+		char pattern[] = "/tmp/window-lag-million-XXXXXX";
+		root = mkdtemp(pattern);
+		for (const char* sub : {"home", "config", "run", "tmp", "tree"})
+			fs::create_directories(root / sub);
+		fs::permissions(root / "run", fs::perms::owner_all);
+		setenv("TMPDIR", (root / "tmp").c_str(), 1);
+		setenv("HOME", (root / "home").c_str(), 1);
+		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		const std::string filler(20, 'x');
+		for (int n = 0; n < 1000; n++) {
+			std::ofstream file(root / "tree" / ("f" + std::to_string(n) + ".txt"));
+			for (int i = 0; i < 1000; i++)
+				file << "needle " << filler << " " << i << "\n";
+		}
+		app = new BApplication("application/x-vnd.quorvane.rummixfinder-bench-lag");
+	}
+	~MillionFixture()
+	{
+		delete app;
+		fs::remove_all(root);
+	}
+	fs::path root;
+	BApplication* app;
+};
+
+// One scripting round trip to the window: its title.
+bigtime_t script_round_trip(BLooper* window)
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Title");
+	BMessage reply;
+	const bigtime_t start = system_time();
+	(void)BMessenger(window).SendMessage(&request, &reply);
+	return system_time() - start;
+}
+
+double percentile_ms(std::vector<bigtime_t> times, size_t percent)
+{
+	if (times.empty())
+		return 0;
+	std::sort(times.begin(), times.end());
+	return times[std::min(times.size() - 1, times.size() * percent / 100)] / 1000.0;
+}
+
+void BM_ScriptingDuringMillionRowSearch(benchmark::State& state)
+{
+	static MillionFixture fixture;
+	if (display_server_connection() == nullptr) {
+		setenv("QT_QPA_PLATFORM", "offscreen", 1);
+		if (start_display_server() != B_OK) {
+			state.SkipWithError("no display server");
+			return;
+		}
+	}
+	std::vector<bigtime_t> idle, busy, quits, windowQuits, searches;
+	int32 maxQueued = 0;
+	for (auto _ : state) {
+		BMessage launch(B_REFS_RECEIVED);
+		entry_ref tree;
+		(void)get_ref_for_path((fixture.root / "tree").c_str(), &tree);
+		launch.AddRef("refs", &tree);
+		GrepWindow* window = new GrepWindow(&launch);
+		for (int i = 0; i < 50; i++)
+			idle.push_back(script_round_trip(window));
+		window->Lock();
+		window->WindowModel()->fShowContents = true;
+		static_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");
+		window->Unlock();
+		const bigtime_t start = system_time();
+		(void)window->PostMessage(MSG_START_CANCEL);
+		(void)script_round_trip(window); // the search has started
+		for (;;) {
+			maxQueued = std::max(maxQueued, window->CountQueuedMessages());
+			busy.push_back(script_round_trip(window));
+			window->Lock();
+			const bool running = window->Worker() != nullptr;
+			window->Unlock();
+			if (!running)
+				break;
+			snooze(10000);
+		}
+		searches.push_back(system_time() - start);
+		display_server_connection()->Drain();
+
+		const bigtime_t quitStart = system_time();
+		window->Lock();
+		window->Quit();
+		windowQuits.push_back(system_time() - quitStart);
+		display_server_connection()->Drain();
+		quits.push_back(system_time() - quitStart);
+	}
+	state.counters["idle_median_ms"] = percentile_ms(idle, 50);
+	state.counters["wait_max_ms"] = percentile_ms(busy, 100);
+	state.counters["wait_p99_ms"] = percentile_ms(busy, 99);
+	state.counters["wait_median_ms"] = percentile_ms(busy, 50);
+	state.counters["search_ms"] = percentile_ms(searches, 50);
+	state.counters["quit_ms"] = percentile_ms(quits, 50);
+	state.counters["quit_max_ms"] = percentile_ms(quits, 100);
+	state.counters["quit_window_ms"] = percentile_ms(windowQuits, 50);
+	// The most messages seen waiting in the window's queue when a request was sent.
+	state.counters["queued_max"] = maxQueued;
+}
+
 } // namespace
 
+BENCHMARK(BM_ScriptingDuringMillionRowSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(BM_WindowLagOnTenThousandFiles)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

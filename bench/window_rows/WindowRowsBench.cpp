@@ -5,11 +5,12 @@
 // Peak memory is the process's high-water mark (ru_maxrss), so run one case per process for the
 // memory figure: --benchmark_filter=BM_MillionLineReport.
 //
-// BM_TenMillionLineFile is a whole search, through the real worker and grep, of one file with
-// ten million matching lines (about 1 GB of grep's output), shown by the display server: the
-// results list's budget keeps the program's peak within its share of memory whatever grep
-// prints. It prints the peak, the rows listed, the row that tells of the lines left out and the
-// status line. Run it alone: --benchmark_filter=BM_TenMillionLineFile.
+// BM_WholeSearch is a whole search through the real worker and grep, shown by the display
+// server: a thousand files of a thousand matching lines (a million rows), and one file with ten
+// million matching lines (about 1 GB of grep's output) or a million long ones, which the
+// results list's budget keeps within the program's share of memory whatever grep prints. It
+// prints the peak, the rows listed, the last row (the one that tells of lines left out) and the
+// status line. Run each case alone, e.g. --benchmark_filter='BM_WholeSearch/files:1000/'.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +42,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The process's memory now, not its high-water mark.
+double rss_mb()
+{
+	long pages = 0, resident = 0;
+	FILE* statm = fopen("/proc/self/statm", "r");
+	if (statm != nullptr) {
+		if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+			resident = 0;
+		fclose(statm);
+	}
+	return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
 double peak_rss_mb()
 {
 	struct rusage usage;
@@ -57,9 +72,11 @@ struct Fixture {
 	{
 		char pattern[] = "/tmp/window-rows-XXXXXX";
 		root = mkdtemp(pattern);
-		for (const char* sub : {"home", "config", "run"})
+		for (const char* sub : {"home", "config", "run", "tmp"})
 			fs::create_directories(root / sub);
 		fs::permissions(root / "run", fs::perms::owner_all);
+		// The searches' temporary files stay in the benchmark's own folder.
+		setenv("TMPDIR", (root / "tmp").c_str(), 1);
 		setenv("HOME", (root / "home").c_str(), 1);
 		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
@@ -162,22 +179,27 @@ bool start_display(benchmark::State& state)
 	return false;
 }
 
-void BM_TenMillionLineFile(benchmark::State& state)
+void BM_WholeSearch(benchmark::State& state)
 {
-	const int64 lines = state.range(0);
-	const int64 lineLength = state.range(1);
+	const int64 files = state.range(0);
+	const int64 lines = state.range(1);
+	const int64 lineLength = state.range(2);
+	const bool displayed = state.range(3) != 0;
 	Fixture& f = fixture();
-	if (!start_display(state))
+	if (displayed && !start_display(state))
 		return;
-	// Lines of about that many bytes, as grep prints them with their number.
-	const std::string path = (f.root / "huge.txt").string();
-	{
-		FILE* file = fopen(path.c_str(), "w");
-		const std::string filler(size_t(lineLength - 20), 'x');
+	// Files of lines of about that many bytes, as grep prints them with their number; one file
+	// is searched alone, more are searched as a folder.
+	const fs::path folder = f.root / "search";
+	fs::create_directories(folder);
+	const std::string filler(size_t(std::max<int64>(lineLength - 20, 1)), 'x');
+	for (int64 n = 0; n < files; n++) {
+		FILE* file = fopen((folder / ("f" + std::to_string(n) + ".txt")).c_str(), "w");
 		for (int64 i = 0; i < lines; i++)
 			fprintf(file, "needle %s %lld\n", filler.c_str(), (long long)i);
 		fclose(file);
 	}
+	const std::string path = files == 1 ? (folder / "f0.txt").string() : folder.string();
 	const ResultBudget::Limits limits = ResultBudget::RunLimits();
 	state.counters["budget_rows"] = double(limits.rows);
 	state.counters["budget_text_mb"] = double(limits.bytes) / (1 << 20);
@@ -204,7 +226,10 @@ void BM_TenMillionLineFile(benchmark::State& state)
 			if (idle)
 				break;
 		}
-		display_server_connection()->Drain();
+		state.counters["rss_at_end_mb"] = rss_mb();
+		if (displayed)
+			display_server_connection()->Drain();
+		state.counters["rss_shown_mb"] = rss_mb();
 		window->Lock();
 		auto* list = static_cast<BOutlineListView*>(window->FindView("SearchResults"));
 		rows = list->FullListCountItems();
@@ -219,7 +244,7 @@ void BM_TenMillionLineFile(benchmark::State& state)
 	state.SetLabel("last row \"" + cutRow + "\"; status \"" + status + "\"");
 	window->Lock();
 	window->Quit();
-	std::remove(path.c_str());
+	fs::remove_all(folder);
 }
 
 } // namespace
@@ -242,11 +267,13 @@ BENCHMARK(BM_MillionLineReport)
     ->Args({10000, 1})
     ->Args({100000, 1})
     ->Args({1000000, 1});
-BENCHMARK(BM_TenMillionLineFile)
+BENCHMARK(BM_WholeSearch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime()
-    ->ArgNames({"lines", "bytes"})
-    ->Args({10000000, 100})
-    ->Args({1000000, 1000});
+    ->ArgNames({"files", "lines", "bytes", "displayed"})
+    ->Args({1000, 1000, 40, 1})
+    ->Args({1000, 1000, 40, 0})
+    ->Args({1, 10000000, 100, 1})
+    ->Args({1, 1000000, 1000, 1});
 BENCHMARK_MAIN();

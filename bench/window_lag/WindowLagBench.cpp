@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
@@ -35,6 +37,17 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// This thread is the display's main thread: while it waits it runs the display's event loop,
+// as the program's main thread does, so that updates are applied as they come.
+void run_main_loop(bigtime_t duration)
+{
+	const bigtime_t end = system_time() + duration;
+	while (system_time() < end) {
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+		snooze(1000);
+	}
+}
 
 constexpr const char* kStampField = "bench:posted";
 
@@ -249,7 +262,7 @@ void BM_ScriptingDuringMillionRowSearch(benchmark::State& state)
 			window->Unlock();
 			if (!running)
 				break;
-			snooze(10000);
+			run_main_loop(10000);
 		}
 		searches.push_back(system_time() - start);
 		display_server_connection()->Drain();

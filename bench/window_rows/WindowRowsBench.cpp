@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include "model/MessageCodes.h"
 #include "platform/app/Application.h"
 #include "platform/app/Messenger.h"
@@ -41,6 +43,21 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// This thread is the display's main thread: while it waits it runs the display's event loop,
+// as the program's main thread does, so that updates are applied as they come.
+void run_main_loop(bool displayed, bigtime_t duration)
+{
+	if (!displayed) {
+		snooze(duration);
+		return;
+	}
+	const bigtime_t end = system_time() + duration;
+	while (system_time() < end) {
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+		snooze(1000);
+	}
+}
 
 // The process's memory now, not its high-water mark.
 double rss_mb()
@@ -217,7 +234,7 @@ void BM_WholeSearch(benchmark::State& state)
 		window->Unlock();
 		(void)window->PostMessage(MSG_START_CANCEL);
 		for (;;) {
-			snooze(50000);
+			run_main_loop(displayed, 50000);
 			BMessage ping('sync'), reply;
 			(void)BMessenger(window).SendMessage(&ping, &reply);
 			window->Lock();

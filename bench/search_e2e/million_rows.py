@@ -75,6 +75,10 @@ def one_round(args, tree):
             if time.monotonic() > end:
                 raise SystemExit("the program did not open its window")
             time.sleep(0.1)
+        # The lines are shown: a million displayed rows.
+        if window("get", "Value", "of", "View", "ShowLines")[1] != "1":
+            window("execute", "MenuItem", "Show Lines", "of", "Menu", "Preferences", "of",
+                   "MenuBar")
         window("set", "Text", "of", "View", "SearchText", value="needle")
         idle = statistics.median(timed("get", "Label", "of", "View", "Button")[0]
                                  for _ in range(10))

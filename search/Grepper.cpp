@@ -347,10 +347,10 @@ void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& 
 		                 temporary_base_folder() + ": " + strerror(B_TO_POSIX_ERROR(status));
 		return;
 	}
-	std::string line = command.CommandLine(job.escaped.c_str(),
-	                                       fEscapedTempPaths[job.slot].c_str(), job.chosenByHand);
+	std::string line = command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str(),
+	                                       job.chosenByHand);
 	// The command's diagnostics go into the slot's file, to tell why a file failed.
-	status = fCommands[job.slot]->Start(line.c_str(), false, fErrorPaths[job.slot].c_str());
+	status = fCommands[job.slot]->Start(line.c_str(), fErrorPaths[job.slot].c_str());
 	job.started = status == B_OK;
 	if (!job.started)
 		job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));

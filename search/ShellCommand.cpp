@@ -3,15 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 #include "platform/kernel/ProcessLauncher.h"
 #include "search/SearchPaths.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,21 +33,6 @@ void unlist_group(int slot)
 		sGroups[slot].store(0);
 }
 
-// The process environment, with LC_ALL=C in place of any LC_ALL the user set. The strings stay
-// owned by the environment; the vector only points at them.
-std::vector<char*> c_locale_environment()
-{
-	static char cLocale[] = "LC_ALL=C";
-	std::vector<char*> envp;
-	for (char** entry = environ; entry != nullptr && *entry != nullptr; entry++) {
-		if (strncmp(*entry, "LC_ALL=", 7) != 0)
-			envp.push_back(*entry);
-	}
-	envp.push_back(cLocale);
-	envp.push_back(nullptr);
-	return envp;
-}
-
 } // namespace
 
 ShellCommand::ShellCommand() : fPid(-1), fSlot(-1), fKilled(false)
@@ -66,7 +48,7 @@ ShellCommand::~ShellCommand()
 	(void)Wait(&waitStatus); // the shell was killed; only the reaping is left
 }
 
-status_t ShellCommand::Start(const char* command, bool cLocale, const char* errorPath)
+status_t ShellCommand::Start(const char* command, const char* errorPath)
 {
 	if (command == nullptr)
 		return B_BAD_VALUE;
@@ -78,9 +60,6 @@ status_t ShellCommand::Start(const char* command, bool cLocale, const char* erro
 		return B_BUSY;
 
 	std::string shell = shell_path();
-	std::vector<char*> envp;
-	if (cLocale)
-		envp = c_locale_environment();
 
 	// A group of its own, so that Kill ends the shell and the grep it starts together.
 	// Standard input from /dev/null: in a group of its own grep is not in the terminal's
@@ -89,7 +68,6 @@ status_t ShellCommand::Start(const char* command, bool cLocale, const char* erro
 	// file whose lock goes with it) would outlive our use of it.
 	ProcessLauncher::Options options;
 	options.group = ProcessLauncher::Group::kOwn;
-	options.environment = cLocale ? envp.data() : nullptr;
 	options.standardInput = ProcessLauncher::kNullInput;
 	options.standardErrorPath = errorPath;
 	options.closeOthers = true;
@@ -173,12 +151,12 @@ void ShellCommand::KillAll()
 	}
 }
 
-status_t run_shell_command(const char* command, bool cLocale, int* waitStatus)
+status_t run_shell_command(const char* command, int* waitStatus)
 {
 	if (command == nullptr || waitStatus == nullptr)
 		return B_BAD_VALUE;
 	ShellCommand shell;
-	status_t status = shell.Start(command, cLocale);
+	status_t status = shell.Start(command);
 	if (status != B_OK)
 		return status;
 	return shell.Wait(waitStatus);

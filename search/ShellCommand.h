@@ -2,7 +2,7 @@
 
 // ShellCommand: one command line run through the shell, as system() does, but in a process
 // group of its own, so that the shell and everything it starts (grep, which the shell forks)
-// can be ended together; safe to use from several threads at once, and with a chosen locale.
+// can be ended together; safe to use from several threads at once.
 //
 // The thread that starts a command waits for it. Kill may be called from any other thread at
 // any time (a window's Cancel): it ends the whole group and makes the waiting thread return.
@@ -27,12 +27,11 @@ public:
 	ShellCommand(const ShellCommand&) = delete;
 	ShellCommand& operator=(const ShellCommand&) = delete;
 
-	// Runs `command` with the shell's -c, in the process environment, or with LC_ALL=C in place
-	// of any LC_ALL when `cLocale` is true. Returns once the shell runs; fails when one runs
+	// Runs `command` with the shell's -c, in the process environment (the decoder that the
+	// command starts chooses grep's locale). Returns once the shell runs; fails when one runs
 	// already, or the shell cannot be started. With `errorPath`, the standard error of the shell
 	// and of all it starts goes into the file there, created or emptied, instead of ours.
-	[[nodiscard]] status_t Start(const char* command, bool cLocale,
-	                             const char* errorPath = nullptr);
+	[[nodiscard]] status_t Start(const char* command, const char* errorPath = nullptr);
 	// Waits until the shell has ended, then ends whatever it left running in its group and
 	// reaps it. On B_OK *waitStatus holds the shell's wait status (see waitpid).
 	[[nodiscard]] status_t Wait(int* waitStatus);
@@ -61,4 +60,4 @@ private:
 // Runs `command` like ShellCommand::Start and waits for it. On B_OK, *waitStatus holds the
 // shell's wait status (see waitpid); a negative status means the shell could not be run or
 // waited for.
-[[nodiscard]] status_t run_shell_command(const char* command, bool cLocale, int* waitStatus);
+[[nodiscard]] status_t run_shell_command(const char* command, int* waitStatus);

@@ -1,4 +1,4 @@
-// Running grep's command line through the shell from several threads, with the locale chosen.
+// Running grep's command line through the shell from several threads.
 
 #include <csignal>
 #include <cstdlib>
@@ -18,20 +18,16 @@ namespace {
 
 struct EnvironmentCase {
 	const char* name;
-	bool cLocale;
 	const char* command;
 	int exitCode;
 };
 
+// The locale that grep gets is the decoder's to choose (FileDecoderTest).
 const EnvironmentCase kEnvironmentCases[] = {
-    {"the C locale replaces the user's", true, "test \"$LC_ALL\" = C", 0},
-    {"the user's locale stays otherwise", false, "test \"$LC_ALL\" = C.UTF-8", 0},
-    {"the rest of the environment stays with the C locale", true,
-     "test \"$RUMMIXFINDER_PROBE\" = kept", 0},
-    {"the rest of the environment stays", false, "test \"$RUMMIXFINDER_PROBE\" = kept", 0},
-    {"LC_ALL appears once", true, "test \"$(env | grep -c '^LC_ALL=')\" = 1", 0},
-    {"the exit code comes back", false, "exit 3", 3},
-    {"a missing program is the shell's 127", false, "/no/such/program", 127},
+    {"the user's locale stays", "test \"$LC_ALL\" = C.UTF-8", 0},
+    {"the rest of the environment stays", "test \"$RUMMIXFINDER_PROBE\" = kept", 0},
+    {"the exit code comes back", "exit 3", 3},
+    {"a missing program is the shell's 127", "/no/such/program", 127},
 };
 
 TEST(ShellCommandTest, RunsInTheChosenEnvironment)
@@ -41,7 +37,7 @@ TEST(ShellCommandTest, RunsInTheChosenEnvironment)
 	for (const EnvironmentCase& row : kEnvironmentCases) {
 		SCOPED_TRACE(row.name);
 		int waitStatus = -1;
-		ASSERT_EQ(run_shell_command(row.command, row.cLocale, &waitStatus), B_OK);
+		ASSERT_EQ(run_shell_command(row.command, &waitStatus), B_OK);
 		ASSERT_TRUE(WIFEXITED(waitStatus));
 		EXPECT_EQ(WEXITSTATUS(waitStatus), row.exitCode);
 	}
@@ -53,9 +49,9 @@ TEST(ShellCommandTest, AShellThatCannotRunIsAnError)
 {
 	set_shell_path_for_testing("/no/such/shell");
 	int waitStatus = -1;
-	EXPECT_LT(run_shell_command("true", false, &waitStatus), 0);
+	EXPECT_LT(run_shell_command("true", &waitStatus), 0);
 	set_shell_path_for_testing(nullptr);
-	EXPECT_EQ(run_shell_command("true", false, &waitStatus), B_OK);
+	EXPECT_EQ(run_shell_command("true", &waitStatus), B_OK);
 }
 
 TEST(ShellCommandTest, TheShellInheritsNoDescriptorOfOurs)
@@ -65,12 +61,12 @@ TEST(ShellCommandTest, TheShellInheritsNoDescriptorOfOurs)
 	ASSERT_GE(fd, 3);
 	int waitStatus = -1;
 	std::string command = "test ! -e /proc/$$/fd/" + std::to_string(fd);
-	ASSERT_EQ(run_shell_command(command.c_str(), false, &waitStatus), B_OK);
+	ASSERT_EQ(run_shell_command(command.c_str(), &waitStatus), B_OK);
 	close(fd);
 	ASSERT_TRUE(WIFEXITED(waitStatus));
 	EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
 	// Standard output is still there for grep's redirection to replace.
-	ASSERT_EQ(run_shell_command("test -e /proc/$$/fd/1", false, &waitStatus), B_OK);
+	ASSERT_EQ(run_shell_command("test -e /proc/$$/fd/1", &waitStatus), B_OK);
 	EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
 }
 
@@ -85,8 +81,7 @@ TEST(ShellCommandTest, ThreadsGetTheirOwnChildsStatus)
 			std::string command =
 			    "sleep 0.0" + std::to_string(i % 5) + "; exit " + std::to_string(i);
 			results[i] = -1;
-			if (run_shell_command(command.c_str(), i % 2 == 0, &waitStatus) == B_OK &&
-			    WIFEXITED(waitStatus)) {
+			if (run_shell_command(command.c_str(), &waitStatus) == B_OK && WIFEXITED(waitStatus)) {
 				results[i] = WEXITSTATUS(waitStatus);
 			}
 		});
@@ -116,7 +111,7 @@ TEST(ShellCommandTest, KillEndsTheWholeGroupAndNothingElse)
 		pid_t bystanderPid = -1;
 		{
 			std::string command = "exec sleep 602";
-			ASSERT_EQ(bystander.Start(command.c_str(), false), B_OK);
+			ASSERT_EQ(bystander.Start(command.c_str()), B_OK);
 		}
 		// The pid comes from the look that found it: a process in the middle of an exec can be
 		// missing from the next one for a moment.
@@ -129,8 +124,8 @@ TEST(ShellCommandTest, KillEndsTheWholeGroupAndNothingElse)
 
 		ShellCommand first;
 		ShellCommand second;
-		ASSERT_EQ(first.Start(kLongCommand, false), B_OK);
-		ASSERT_EQ(second.Start(kLongCommand, false), B_OK);
+		ASSERT_EQ(first.Start(kLongCommand), B_OK);
+		ASSERT_EQ(second.Start(kLongCommand), B_OK);
 		// Each shell with its two sleeps.
 		ASSERT_TRUE(wait_until([&] { return mark.Processes().size() == 7; }));
 		if (row.all) {
@@ -147,7 +142,7 @@ TEST(ShellCommandTest, KillEndsTheWholeGroupAndNothingElse)
 			EXPECT_FALSE(command->IsRunning());
 			// A command killed by Kill starts nothing more.
 			if (!row.all) {
-				EXPECT_EQ(command->Start("true", false), B_INTERRUPTED);
+				EXPECT_EQ(command->Start("true"), B_INTERRUPTED);
 			}
 		}
 		std::vector<int> keep;
@@ -173,7 +168,7 @@ TEST(ShellCommandTest, TheShellReadsNothingFromOurStandardInput)
 	int saved = dup(0);
 	ASSERT_EQ(dup2(fds[0], 0), 0);
 	int waitStatus = -1;
-	status_t status = run_shell_command("test \"$(cat)\" = \"\"", false, &waitStatus);
+	status_t status = run_shell_command("test \"$(cat)\" = \"\"", &waitStatus);
 	dup2(saved, 0);
 	close(saved);
 	close(fds[0]);

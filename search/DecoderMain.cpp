@@ -31,6 +31,7 @@
 #include <langinfo.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,7 @@ pid_t start_grep(const std::vector<char*>& grepArgv, bool quiet, bool cLocale, i
 	ProcessLauncher::Options options;
 	options.environment = envp.data();
 	options.standardInput = input;
+	options.endWithCaller = true;
 	pid_t pid = -1;
 	status_t status = ProcessLauncher::Start(argv[0], argv.data(), options, &pid);
 	if (status != B_OK) {
@@ -173,6 +175,19 @@ pid_t start_grep(const std::vector<char*>& grepArgv, bool quiet, bool cLocale, i
 		return -1;
 	}
 	return pid;
+}
+
+// Ends with the process that runs us. Run by the program in the shell's place, we keep the
+// parent-death signal that the program's launch set; forked by the shell of a raw command line,
+// we set it ourselves (a shell that had gone before that would have left us to init).
+void end_with_parent()
+{
+	int signal = 0;
+	if (prctl(PR_GET_PDEATHSIG, &signal) == 0 && signal != 0)
+		return;
+	(void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (getppid() == 1)
+		_exit(kDecoderGrepTrouble);
 }
 
 int wait_for(pid_t pid)
@@ -310,6 +325,7 @@ int main(int argc, char** argv)
 	const char* path = argv[argc - 1];
 	std::vector<char*> grepArgv(argv + 4, argv + argc - 1);
 
+	end_with_parent();
 	// grep may stop reading before the end (a binary file that matches): that is no error.
 	signal(SIGPIPE, SIG_IGN);
 

@@ -71,6 +71,9 @@ status_t ShellCommand::Start(const char* command, const char* errorPath)
 	options.standardInput = ProcessLauncher::kNullInput;
 	options.standardErrorPath = errorPath;
 	options.closeOthers = true;
+	// Nothing of a search outlives the program, however it ends: the shell is killed when the
+	// thread that started it ends, and the programs it runs in its own place keep that.
+	options.endWithCaller = true;
 	char name[] = "sh";
 	char option[] = "-c";
 	char* argv[] = {name, option, const_cast<char*>(command), nullptr};

@@ -6,8 +6,13 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -96,6 +101,164 @@ void reap_when_done(pid_t pid)
 	pthread_attr_destroy(&attr);
 }
 
+// The child of the own steps shares our memory and runs on a stack of its own until it
+// executes, while the caller waits. It must touch nothing of ours but this record, and calls
+// nothing but the kernel: no allocation, no lock, no sanitizer's bookkeeping.
+struct ChildSteps {
+	const char* path;
+	char* const* argv;
+	char* const* envp;
+	ProcessLauncher::Group group;
+	int standardInput;
+	const char* standardErrorPath;
+	int standardError;
+	int passOn;
+	bool closeOthers;
+	pid_t parent;
+	// The reason a step failed, set by the child before it exits.
+	volatile int error;
+};
+
+// The kernel's form of a signal action.
+struct KernelSignalAction {
+	void* handler;
+	unsigned long flags;
+	void* restorer;
+	unsigned long mask;
+};
+
+#define CHILD_STEP __attribute__((no_sanitize("address", "thread", "undefined"), noinline))
+#define CHILD_FAIL()                                                                               \
+	do {                                                                                           \
+		steps->error = errno != 0 ? errno : ECHILD;                                                \
+		syscall(SYS_exit_group, 127);                                                              \
+	} while (0)
+
+CHILD_STEP int run_child_steps(void* data)
+{
+	ChildSteps* steps = static_cast<ChildSteps*>(data);
+	// Handlers of ours would run on our memory: every caught signal goes back to its default,
+	// and so do the ones a toolkit or watcher may have ignored, as posix_spawn's child does.
+	for (int signal = 1; signal <= 64; signal++) {
+		if (signal == SIGKILL || signal == SIGSTOP)
+			continue;
+		KernelSignalAction action;
+		if (syscall(SYS_rt_sigaction, signal, nullptr, &action, 8) != 0)
+			continue;
+		bool backToDefault = signal == SIGPIPE || signal == SIGINT || signal == SIGQUIT ||
+		                     signal == SIGCHLD || signal == SIGTERM || signal == SIGHUP ||
+		                     signal == SIGTTIN || signal == SIGTTOU;
+		if (action.handler == reinterpret_cast<void*>(SIG_DFL) ||
+		    (action.handler == reinterpret_cast<void*>(SIG_IGN) && !backToDefault))
+			continue;
+		KernelSignalAction byDefault = {};
+		byDefault.handler = reinterpret_cast<void*>(SIG_DFL);
+		(void)syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, 8);
+	}
+
+	if (steps->group == ProcessLauncher::Group::kOwn && syscall(SYS_setpgid, 0, 0) != 0)
+		CHILD_FAIL();
+	if (steps->group == ProcessLauncher::Group::kSession && syscall(SYS_setsid) < 0)
+		CHILD_FAIL();
+
+	int input = steps->standardInput;
+	if (input == ProcessLauncher::kNullInput) {
+		long null = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY);
+		if (null < 0)
+			CHILD_FAIL();
+		if (null != 0) {
+			if (syscall(SYS_dup3, null, 0, 0) < 0)
+				CHILD_FAIL();
+			(void)syscall(SYS_close, null);
+		}
+	} else if (input == 0) {
+		(void)syscall(SYS_fcntl, 0, F_SETFD, 0);
+	} else if (input > 0 && syscall(SYS_dup3, input, 0, 0) < 0) {
+		CHILD_FAIL();
+	}
+	if (steps->standardErrorPath != nullptr) {
+		long error = syscall(SYS_openat, AT_FDCWD, steps->standardErrorPath,
+		                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+		if (error < 0)
+			CHILD_FAIL();
+		if (error != 2) {
+			if (syscall(SYS_dup3, error, 2, 0) < 0)
+				CHILD_FAIL();
+			(void)syscall(SYS_close, error);
+		}
+	}
+	if (steps->standardError == 2) {
+		(void)syscall(SYS_fcntl, 2, F_SETFD, 0);
+	} else if (steps->standardError >= 0 && syscall(SYS_dup3, steps->standardError, 2, 0) < 0) {
+		CHILD_FAIL();
+	}
+	if (steps->passOn >= 0 && syscall(SYS_fcntl, steps->passOn, F_SETFD, 0) != 0)
+		CHILD_FAIL();
+	if (steps->closeOthers && syscall(SYS_close_range, 3, ~0u, 0) != 0) {
+		for (long fd = 3; fd < 4096; fd++)
+			(void)syscall(SYS_close, fd);
+	}
+
+	// Killed when the thread that started us ends. Had our parent gone already, nobody would
+	// end us: we end here.
+	if (syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+		CHILD_FAIL();
+	if (syscall(SYS_getppid) != steps->parent) {
+		steps->error = ESRCH;
+		syscall(SYS_exit_group, 127);
+	}
+
+	unsigned long none = 0;
+	(void)syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, 8);
+	syscall(SYS_execve, steps->path, steps->argv, steps->envp);
+	CHILD_FAIL();
+	return 127;
+}
+
+// Starts the child by the own steps: like posix_spawn, the caller waits until the child has
+// executed the program or failed to.
+status_t start_ending_with_caller(const char* path, char* const* argv, char* const* envp,
+                                  const ProcessLauncher::Options& options, pid_t* pid)
+{
+	constexpr size_t kStackSize = 64 * 1024;
+	void* stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
+	                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+	if (stack == MAP_FAILED)
+		return B_NO_MEMORY;
+	ChildSteps steps;
+	steps.path = path;
+	steps.argv = argv;
+	steps.envp = envp;
+	steps.group = options.group;
+	steps.standardInput = options.standardInput;
+	steps.standardErrorPath = options.standardErrorPath;
+	steps.standardError = options.standardError;
+	steps.passOn = options.passOn;
+	steps.closeOthers = options.closeOthers;
+	steps.parent = getpid();
+	steps.error = 0;
+
+	// No handler of ours may run in the child before it has put them aside.
+	sigset_t all, old;
+	sigfillset(&all);
+	pthread_sigmask(SIG_SETMASK, &all, &old);
+	pid_t child = clone(run_child_steps, static_cast<char*>(stack) + kStackSize,
+	                    CLONE_VM | CLONE_VFORK | SIGCHLD, &steps);
+	int cloneError = errno;
+	pthread_sigmask(SIG_SETMASK, &old, nullptr);
+	munmap(stack, kStackSize);
+	if (child < 0)
+		return B_FROM_POSIX_ERROR(cloneError);
+	if (steps.error != 0) {
+		int status;
+		while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+		}
+		return B_FROM_POSIX_ERROR(steps.error);
+	}
+	*pid = child;
+	return B_OK;
+}
+
 } // namespace
 
 status_t ProcessLauncher::Start(const char* path, char* const* argv, const Options& options,
@@ -107,6 +270,17 @@ status_t ProcessLauncher::Start(const char* path, char* const* argv, const Optio
 		return B_BAD_VALUE;
 	if (options.standardErrorPath != nullptr && options.standardError >= 0)
 		return B_BAD_VALUE;
+	if (options.endWithCaller) {
+		if (options.reapWhenDone)
+			return B_BAD_VALUE;
+		pid_t child = -1;
+		status_t status = start_ending_with_caller(
+		    path, argv, options.environment != nullptr ? options.environment : environ, options,
+		    &child);
+		if (status == B_OK && pid != nullptr)
+			*pid = child;
+		return status;
+	}
 	posix_spawnattr_t attr;
 	status_t status = init_attributes(&attr, options.group);
 	if (status != B_OK)

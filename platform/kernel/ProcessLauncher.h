@@ -5,7 +5,9 @@
 // of a path with an argument vector (never a shell of its own making), so the child runs nothing
 // but posix_spawn's own steps before it executes (safe in a program with many threads), and a
 // program that cannot be executed is reported to the caller. What differs per caller is an
-// option of the call.
+// option of the call. A child that must end with its caller is started the same way (a child
+// that shares our memory until it executes) by steps of our own, which set the parent-death
+// signal that posix_spawn cannot.
 //
 // Every child starts with no blocked signals and the default actions for the signals that a
 // toolkit, a test runner or a signal watcher may have changed, as a program started from a
@@ -53,6 +55,10 @@ public:
 		// Nobody will wait for the child: a thread of ours reaps it when it ends, so that it
 		// never lingers as a zombie. Without it the caller must wait for it (waitpid).
 		bool reapWhenDone = false;
+		// The child is killed (SIGKILL) when the calling thread ends, and so when the program
+		// dies however it dies; it keeps that through the programs it executes. The calling
+		// thread must outlive the child it means to keep. Not together with reapWhenDone.
+		bool endWithCaller = false;
 	};
 
 	// Starts path with argv (argv[0] included, nullptr last); *pid gets the child's pid. Fails

@@ -666,13 +666,16 @@ class SearchEndTest(ProgramTest):
     def searches(self):
         return processes_naming(self.pipe, [p.pid for p in self.s.processes])
 
-    def start_held_search(self):
+    def start_held_search(self, escaped=True):
         before = len(self.searches())
         process = self.s.start(self.pipe)
         self.assertWindows(1)
         # A pipe is no text file: the search must take every file.
         self.script_ok("execute", "MenuItem", "Text files only", "of", "Menu", "Preferences",
                        "of", "MenuBar", "of", "Window", "0")
+        if not escaped:
+            self.script_ok("execute", "MenuItem", "Escape search text", "of", "Menu",
+                           "Preferences", "of", "MenuBar", "of", "Window", "0")
         self.script_ok("set", "Text", "of", "View", "SearchText", "of", "Window", "0", "to",
                        "needle")
         self.script_ok("execute", "View", "Button", "of", "Window", "0")
@@ -735,6 +738,17 @@ class SearchEndTest(ProgramTest):
             "get", "Label", "of", "View", "Button", "of", "Window", "0")[1] == "Search", 30),
             "the search did not end")
         self.assertTrue(wait_until(lambda: not self.holders(), 30), "left: %r" % self.holders())
+
+    def test_sigkill_mid_search_leaves_no_process_of_the_search(self):
+        # The shell of a raw text stays the program's child and forks the decoder.
+        for escaped in (True, False):
+            with self.subTest(escaped=escaped):
+                self.use_instance("escaped" if escaped else "raw")
+                process = self.start_held_search(escaped)
+                process.send_signal(signal.SIGKILL)
+                process.wait(30)
+                self.assertTrue(wait_until(lambda: not self.searches(), 30),
+                                "left running: %r" % self.searches())
 
     def test_sigterm_mid_search_leaves_no_grep_and_no_temporary_folder(self):
         process = self.start_held_search()

@@ -130,17 +130,21 @@ TEST(ProcessLauncherTest, TheGroupOptionPlacesTheChild)
 	    {"a session of its own", Group::kSession, true, true},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(c.name);
-		Options options;
-		options.group = c.group;
-		const pid_t pid = start_sleeper(options);
-		ASSERT_GT(pid, 0);
-		ProcessStat stat;
-		ASSERT_TRUE(read_stat(pid, &stat));
-		EXPECT_EQ(stat.parent, getpid());
-		EXPECT_EQ(stat.group, c.ownGroup ? pid : getpgrp());
-		EXPECT_EQ(stat.session, c.ownSession ? pid : getsid(0));
-		stop(pid);
+		for (bool ending : {false, true}) {
+			SCOPED_TRACE(c.name);
+			SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+			Options options;
+			options.group = c.group;
+			options.endWithCaller = ending;
+			const pid_t pid = start_sleeper(options);
+			ASSERT_GT(pid, 0);
+			ProcessStat stat;
+			ASSERT_TRUE(read_stat(pid, &stat));
+			EXPECT_EQ(stat.parent, getpid());
+			EXPECT_EQ(stat.group, c.ownGroup ? pid : getpgrp());
+			EXPECT_EQ(stat.session, c.ownSession ? pid : getsid(0));
+			stop(pid);
+		}
 	}
 }
 
@@ -155,13 +159,29 @@ TEST(ProcessLauncherTest, TheChildStartsWithNoBlockedSignalsAndTheDefaultActions
 	sigaddset(&blocked, SIGTERM);
 	ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &oldMask), 0);
 
-	const pid_t pid = start_sleeper(Options());
+	// And a handler of ours, which the child must not keep.
+	struct sigaction caught = {}, oldUsr1 = {};
+	caught.sa_handler = [](int) {};
+	ASSERT_EQ(sigaction(SIGUSR1, &caught, &oldUsr1), 0);
+
+	pid_t pids[2];
+	for (bool ending : {false, true}) {
+		Options options;
+		options.endWithCaller = ending;
+		pids[ending] = start_sleeper(options);
+	}
 	pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 	sigaction(SIGPIPE, &old, nullptr);
-	ASSERT_GT(pid, 0);
-	EXPECT_EQ(signal_set(pid, "SigBlk"), 0u);
-	EXPECT_EQ(signal_set(pid, "SigIgn") & bit(SIGPIPE), 0u);
-	stop(pid);
+	sigaction(SIGUSR1, &oldUsr1, nullptr);
+	for (bool ending : {false, true}) {
+		SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+		const pid_t pid = pids[ending];
+		ASSERT_GT(pid, 0);
+		EXPECT_EQ(signal_set(pid, "SigBlk"), 0u);
+		EXPECT_EQ(signal_set(pid, "SigIgn") & bit(SIGPIPE), 0u);
+		EXPECT_EQ(signal_set(pid, "SigCgt"), 0u);
+		stop(pid);
+	}
 }
 
 TEST(ProcessLauncherTest, DescriptorsReachTheChildAsTheOptionsSay)
@@ -179,47 +199,55 @@ TEST(ProcessLauncherTest, DescriptorsReachTheChildAsTheOptionsSay)
 	    {"not inherited when the others are closed", false, false, true, false},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(c.name);
-		const int fd = open("/dev/null", O_RDONLY | (c.closeOnExec ? O_CLOEXEC : 0));
-		ASSERT_GT(fd, 2);
-		Options options;
-		options.passOn = c.passOn ? fd : -1;
-		options.closeOthers = c.closeOthers;
-		const std::string script = "test -e /proc/self/fd/" + std::to_string(fd);
-		EXPECT_EQ(run_script(script, options), c.open ? 0 : 1);
-		close(fd);
+		for (bool ending : {false, true}) {
+			SCOPED_TRACE(c.name);
+			SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+			const int fd = open("/dev/null", O_RDONLY | (c.closeOnExec ? O_CLOEXEC : 0));
+			ASSERT_GT(fd, 2);
+			Options options;
+			options.passOn = c.passOn ? fd : -1;
+			options.closeOthers = c.closeOthers;
+			options.endWithCaller = ending;
+			const std::string script = "test -e /proc/self/fd/" + std::to_string(fd);
+			EXPECT_EQ(run_script(script, options), c.open ? 0 : 1);
+			close(fd);
+		}
 	}
 }
 
 TEST(ProcessLauncherTest, StandardInputAndEnvironmentAreTheChosenOnes)
 {
-	int feed[2];
-	ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
-	ASSERT_EQ(write(feed[1], "fed\n", 4), 4);
-	close(feed[1]);
-	char only[] = "ONLY=this";
-	char* environment[] = {only, nullptr};
-	struct Case {
-		const char* name;
-		int input;
-		char* const* environment;
-		const char* script;
-	} cases[] = {
-	    {"from /dev/null", ProcessLauncher::kNullInput, nullptr, "test -z \"$(cat)\""},
-	    {"from a descriptor", feed[0], nullptr, "test \"$(cat)\" = fed"},
-	    {"our input and environment by default", ProcessLauncher::kInheritInput, nullptr,
-	     "test -n \"$PATH\""},
-	    {"the given environment only", ProcessLauncher::kNullInput, environment,
-	     "test \"$ONLY\" = this && test -z \"$HOME\""},
-	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.name);
-		Options options;
-		options.standardInput = c.input;
-		options.environment = c.environment;
-		EXPECT_EQ(run_script(c.script, options), 0);
+	for (bool ending : {false, true}) {
+		SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+		int feed[2];
+		ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+		ASSERT_EQ(write(feed[1], "fed\n", 4), 4);
+		close(feed[1]);
+		char only[] = "ONLY=this";
+		char* environment[] = {only, nullptr};
+		struct Case {
+			const char* name;
+			int input;
+			char* const* environment;
+			const char* script;
+		} cases[] = {
+		    {"from /dev/null", ProcessLauncher::kNullInput, nullptr, "test -z \"$(cat)\""},
+		    {"from a descriptor", feed[0], nullptr, "test \"$(cat)\" = fed"},
+		    {"our input and environment by default", ProcessLauncher::kInheritInput, nullptr,
+		     "test -n \"$PATH\""},
+		    {"the given environment only", ProcessLauncher::kNullInput, environment,
+		     "test \"$ONLY\" = this && test -z \"$HOME\""},
+		};
+		for (const Case& c : cases) {
+			SCOPED_TRACE(c.name);
+			Options options;
+			options.standardInput = c.input;
+			options.environment = c.environment;
+			options.endWithCaller = ending;
+			EXPECT_EQ(run_script(c.script, options), 0);
+		}
+		close(feed[0]);
 	}
-	close(feed[0]);
 }
 
 TEST(ProcessLauncherTest, FailuresCarryTheirReason)
@@ -231,6 +259,11 @@ TEST(ProcessLauncherTest, FailuresCarryTheirReason)
 	Options bad;
 	bad.passOn = 5;
 	bad.closeOthers = true;
+	Options unkept;
+	unkept.reapWhenDone = true;
+	unkept.endWithCaller = true;
+	Options ending;
+	ending.endWithCaller = true;
 	struct Case {
 		const char* name;
 		const char* path;
@@ -240,6 +273,11 @@ TEST(ProcessLauncherTest, FailuresCarryTheirReason)
 	    {"a missing program", "/nonexistent/program", Options(), B_ENTRY_NOT_FOUND},
 	    {"a file that is not executable", script, Options(), B_PERMISSION_DENIED},
 	    {"options that do not go together", "/bin/true", bad, B_BAD_VALUE},
+	    {"a child reaped by nobody cannot end with its caller", "/bin/true", unkept, B_BAD_VALUE},
+	    {"a missing program, ending with the caller", "/nonexistent/program", ending,
+	     B_ENTRY_NOT_FOUND},
+	    {"a file that is not executable, ending with the caller", script, ending,
+	     B_PERMISSION_DENIED},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -272,4 +310,38 @@ TEST(ProcessLauncherTest, AChildNobodyWaitsForIsReapedWhenItEnds)
 	int status = -1;
 	EXPECT_EQ(waitpid(pid, &status, 0), pid);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ProcessLauncherTest, AChildEndingWithItsCallerEndsWhenTheCallingThreadEnds)
+{
+	// A child of each kind from a thread that then ends: only the one meant to end with it goes,
+	// even through the program it executes (the shell runs sleep in its own place).
+	pid_t pids[2] = {-1, -1};
+	std::thread caller([&] {
+		for (bool ending : {false, true}) {
+			std::vector<std::string> strings{"sh", "-c", "exec sleep 60"};
+			std::vector<char*> argv = arguments(strings);
+			Options options;
+			options.endWithCaller = ending;
+			EXPECT_EQ(ProcessLauncher::Start("/bin/sh", argv.data(), options, &pids[ending]), B_OK);
+		}
+		// Both have executed sleep before the thread ends.
+		EXPECT_TRUE(eventually([&] {
+			std::string command[2];
+			for (int i = 0; i < 2; i++)
+				(void)read_proc_file(pids[i], "comm", &command[i]);
+			return command[0] == "sleep\n" && command[1] == "sleep\n";
+		}));
+	});
+	caller.join();
+	ASSERT_GT(pids[0], 0);
+	ASSERT_GT(pids[1], 0);
+
+	int status = 0;
+	ASSERT_EQ(waitpid(pids[1], &status, 0), pids[1]);
+	EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+	ProcessStat stat;
+	ASSERT_TRUE(read_stat(pids[0], &stat));
+	EXPECT_NE(stat.state, 'Z') << "a child not meant to end with its caller ended";
+	stop(pids[0]);
 }

@@ -25,6 +25,7 @@
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "platform/textencoding/UTF8.h"
+#include "search/CommandStarter.h"
 #include "search/GitIgnore.h"
 #include "search/GrepCommand.h"
 #include "search/NameOrder.h"
@@ -122,7 +123,9 @@ struct Grepper::Job {
 	bool chosenByHand = false;
 	// The slot whose command and temporary file the file's grep uses.
 	size_t slot = 0;
-	// Whether its grep was started.
+	// The ticket of its start with the run's CommandStarter; 0 when it runs no command.
+	uint64 startTicket = 0;
+	// Whether its grep was started; read once the start's ticket has been waited for.
 	bool started = false;
 	// Why it could not be started, when it was not.
 	std::string startError;
@@ -242,6 +245,11 @@ status_t Grepper::GrepperThread()
 	                          fRequest.fEncoding, fRequest.fEscapeText);
 	BLooper* target = fRequest.fTarget;
 	std::string walkError;
+	// The commands are started by threads of their own at full width, so that a file's start
+	// never waits for the one before; each file is still reported in its turn. Destroyed only
+	// once every command it started has been reaped: the commands end with its threads.
+	auto starter =
+	    std::make_unique<CommandStarter>(CommandStarter::ThreadsFor(int32(fCommands.size())));
 	for (;;) {
 		while (!fMustCancel && jobs.size() < fCommands.size() && GetNextName(path, &walkError)) {
 			Job job;
@@ -258,8 +266,12 @@ status_t Grepper::GrepperThread()
 			job.escaped = escaped.data();
 			job.slot = freeSlots.back();
 			freeSlots.pop_back();
-			StartJob(job, command, runFolder);
+			// A deque keeps its elements in place as it grows at the back and shrinks at the
+			// front, so the starter may hold on to the job.
 			jobs.push_back(std::move(job));
+			Job* posted = &jobs.back();
+			posted->startTicket = starter->Post(
+			    [this, posted, &command, &runFolder] { StartJob(*posted, command, runFolder); });
 		}
 		if (jobs.empty() || fMustCancel)
 			break;
@@ -281,17 +293,23 @@ status_t Grepper::GrepperThread()
 		message.AddString("filename", job.path.c_str());
 		(void)target->PostMessage(&message); // refused only by a closing window, as above
 
+		starter->WaitFor(job.startTicket);
 		FinishJob(job, command, message);
 		freeSlots.push_back(job.slot);
 		jobs.pop_front();
 	}
 
-	// Greps still in flight after a cancel were killed; they are only reaped here.
+	// Greps still in flight after a cancel were killed (or never start); they are only reaped
+	// here, and then the starter's threads may end.
 	for (Job& job : jobs) {
 		int waitStatus;
+		if (!job.walkError.empty())
+			continue;
+		starter->WaitFor(job.startTicket);
 		if (job.started)
 			(void)fCommands[job.slot]->Wait(&waitStatus);
 	}
+	starter.reset();
 	remove_search_folder(runFolder); // with the temporary files in it
 	fGitIgnore.reset();
 

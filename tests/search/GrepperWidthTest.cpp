@@ -319,6 +319,36 @@ TEST(GrepperWidthTest, NoMoreGrepsThanFilesAreStarted)
 	looper->Stop();
 }
 
+TEST(GrepperWidthTest, NoCommandGetsADescriptorOfAnotherSlot)
+{
+	// Many commands started at once from several threads: each grep holds its standard input,
+	// output and error, and nothing else of ours (another slot's output or diagnostics file,
+	// the text it reads, a pipe of the program).
+	TempTree tree;
+	std::vector<std::string> targets;
+	for (int i = 0; i < 120; i++) {
+		targets.push_back(tree.Path("files/f" + std::to_string(i) + ".txt"));
+		tree.WriteFile("files/f" + std::to_string(i) + ".txt", "needle\n");
+	}
+	tree.WriteFile("grep", "#!/bin/sh\nexec /bin/ls /proc/self/fd\n");
+	ASSERT_EQ(chmod(tree.Path("grep").c_str(), 0755), 0);
+	set_grep_path_for_testing(tree.Path("grep").c_str());
+	ScopedWidth width(kMaxSearchWidth);
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, targets);
+	std::vector<BMessage> messages = run_search(&model, "needle");
+	set_grep_path_for_testing(nullptr);
+
+	EXPECT_EQ(error_texts(messages), std::vector<std::string>());
+	for (const std::string& target : targets) {
+		SCOPED_TRACE(target);
+		// ls's own reading of the folder is the 3.
+		EXPECT_EQ(result_texts(messages, target),
+		          (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));
+	}
+}
+
 TEST(GrepperWidthTest, ARunKeepsTheRequestItWasMadeWithWhateverTheModelBecomes)
 {
 	TempTree tree;

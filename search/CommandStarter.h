@@ -1,0 +1,53 @@
+#pragma once
+
+// CommandStarter: threads that start the per-file commands of one search run, so that the
+// starting is not capped by what one thread can do (a start holds its thread until the child
+// has executed, about 0.2 ms). The worker thread makes it, posts to it and destroys it; the
+// tasks run in the starter's threads, each once, in no set order. With no threads, Post runs
+// the task in the caller at once.
+//
+// A child started to end with its caller (ProcessLauncher's endWithCaller) is killed when the
+// starter's thread that started it ends, so the starter must be destroyed only after every
+// command it started has been reaped. The destructor runs what is still posted, then ends the
+// threads.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/support/SupportDefs.h"
+
+class CommandStarter {
+public:
+	explicit CommandStarter(int32 threads);
+	~CommandStarter();
+
+	CommandStarter(const CommandStarter&) = delete;
+	CommandStarter& operator=(const CommandStarter&) = delete;
+
+	// How many threads start the commands of a run `width` commands wide: none below four (the
+	// worker's thread starts them), one more for every four after.
+	static int32 ThreadsFor(int32 width);
+
+	// Runs `task` in one of the threads; the ticket to wait for it with.
+	uint64 Post(std::function<void()> task);
+	// Returns once the task of `ticket` has run. Each ticket is waited for at most once.
+	void WaitFor(uint64 ticket);
+
+private:
+	void Run();
+
+	std::mutex fLock;
+	std::condition_variable fPosted;
+	std::condition_variable fRan;
+	std::deque<std::pair<uint64, std::function<void()>>> fTasks;
+	// The tickets whose task has run and which nobody has waited for yet.
+	std::unordered_set<uint64> fFinished;
+	uint64 fNextTicket;
+	bool fEnding;
+	std::vector<std::thread> fThreads;
+};

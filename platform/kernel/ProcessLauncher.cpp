@@ -115,8 +115,10 @@ struct ChildSteps {
 	int passOn;
 	bool closeOthers;
 	pid_t parent;
-	// The reason a step failed, set by the child before it exits.
+	// The reason a step failed, set by the child before it exits; written into `errorPipe`
+	// too when that is not -1 (a child that does not share our memory).
 	volatile int error;
+	int errorPipe;
 };
 
 // The kernel's form of a signal action.
@@ -128,11 +130,16 @@ struct KernelSignalAction {
 };
 
 #define CHILD_STEP __attribute__((no_sanitize("address", "thread", "undefined"), noinline))
-#define CHILD_FAIL()                                                                               \
+#define CHILD_FAIL_WITH(reason)                                                                    \
 	do {                                                                                           \
-		steps->error = errno != 0 ? errno : ECHILD;                                                \
+		steps->error = (reason);                                                                   \
+		if (steps->errorPipe >= 0) {                                                               \
+			int failure = steps->error;                                                            \
+			(void)syscall(SYS_write, steps->errorPipe, &failure, sizeof(failure));                 \
+		}                                                                                          \
 		syscall(SYS_exit_group, 127);                                                              \
 	} while (0)
+#define CHILD_FAIL() CHILD_FAIL_WITH(errno != 0 ? errno : ECHILD)
 
 CHILD_STEP int run_child_steps(void* data)
 {
@@ -194,19 +201,24 @@ CHILD_STEP int run_child_steps(void* data)
 	}
 	if (steps->passOn >= 0 && syscall(SYS_fcntl, steps->passOn, F_SETFD, 0) != 0)
 		CHILD_FAIL();
-	if (steps->closeOthers && syscall(SYS_close_range, 3, ~0u, 0) != 0) {
-		for (long fd = 3; fd < 4096; fd++)
-			(void)syscall(SYS_close, fd);
+	if (steps->closeOthers) {
+		// All but the pipe that tells a failure, which closes itself when we execute.
+		unsigned int keep = steps->errorPipe >= 0 ? unsigned(steps->errorPipe) : ~0u;
+		bool closed = keep <= 3 || syscall(SYS_close_range, 3, keep - 1, 0) == 0;
+		if (keep < ~0u)
+			closed = closed && syscall(SYS_close_range, keep + 1, ~0u, 0) == 0;
+		for (long fd = 3; !closed && fd < 4096; fd++) {
+			if (fd != steps->errorPipe)
+				(void)syscall(SYS_close, fd);
+		}
 	}
 
 	// Killed when the thread that started us ends. Had our parent gone already, nobody would
 	// end us: we end here.
 	if (syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
 		CHILD_FAIL();
-	if (syscall(SYS_getppid) != steps->parent) {
-		steps->error = ESRCH;
-		syscall(SYS_exit_group, 127);
-	}
+	if (syscall(SYS_getppid) != steps->parent)
+		CHILD_FAIL_WITH(ESRCH);
 
 	unsigned long none = 0;
 	(void)syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, 8);
@@ -217,6 +229,60 @@ CHILD_STEP int run_child_steps(void* data)
 
 // Starts the child by the own steps: like posix_spawn, the caller waits until the child has
 // executed the program or failed to.
+void init_steps(ChildSteps* steps, const char* path, char* const* argv, char* const* envp,
+                const ProcessLauncher::Options& options)
+{
+	steps->path = path;
+	steps->argv = argv;
+	steps->envp = envp;
+	steps->group = options.group;
+	steps->standardInput = options.standardInput;
+	steps->standardErrorPath = options.standardErrorPath;
+	steps->standardError = options.standardError;
+	steps->passOn = options.passOn;
+	steps->closeOthers = options.closeOthers;
+	steps->parent = getpid();
+	steps->error = 0;
+	steps->errorPipe = -1;
+}
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer takes every clone for a fork and resets its bookkeeping in the child, which
+// would be ours if the child shared our memory: its child is a fork, which reports a failed
+// step through a pipe.
+status_t start_ending_with_caller(const char* path, char* const* argv, char* const* envp,
+                                  const ProcessLauncher::Options& options, pid_t* pid)
+{
+	ChildSteps steps;
+	init_steps(&steps, path, argv, envp, options);
+	int failure[2];
+	if (pipe2(failure, O_CLOEXEC) != 0)
+		return B_FROM_POSIX_ERROR(errno);
+	steps.errorPipe = failure[1];
+	pid_t child = fork();
+	if (child == 0)
+		run_child_steps(&steps);
+	int forkError = errno;
+	close(failure[1]);
+	if (child < 0) {
+		close(failure[0]);
+		return B_FROM_POSIX_ERROR(forkError);
+	}
+	int reason = 0;
+	ssize_t got;
+	while ((got = read(failure[0], &reason, sizeof(reason))) < 0 && errno == EINTR) {
+	}
+	close(failure[0]);
+	if (got == ssize_t(sizeof(reason))) {
+		int status;
+		while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+		}
+		return B_FROM_POSIX_ERROR(reason);
+	}
+	*pid = child;
+	return B_OK;
+}
+#else
 status_t start_ending_with_caller(const char* path, char* const* argv, char* const* envp,
                                   const ProcessLauncher::Options& options, pid_t* pid)
 {
@@ -226,17 +292,7 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 	if (stack == MAP_FAILED)
 		return B_NO_MEMORY;
 	ChildSteps steps;
-	steps.path = path;
-	steps.argv = argv;
-	steps.envp = envp;
-	steps.group = options.group;
-	steps.standardInput = options.standardInput;
-	steps.standardErrorPath = options.standardErrorPath;
-	steps.standardError = options.standardError;
-	steps.passOn = options.passOn;
-	steps.closeOthers = options.closeOthers;
-	steps.parent = getpid();
-	steps.error = 0;
+	init_steps(&steps, path, argv, envp, options);
 
 	// No handler of ours may run in the child before it has put them aside.
 	sigset_t all, old;
@@ -258,6 +314,7 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 	*pid = child;
 	return B_OK;
 }
+#endif
 
 } // namespace
 

@@ -373,6 +373,25 @@ TEST(ServerWindowTest, CheckBoxClickFlipsTheValueBeforeItsMessage)
 	window->Unlock();
 }
 
+TEST(ServerWindowTest, AViewsToolTipIsTheWidgetsAndFollowsItsChanges)
+{
+	ShownWindow shown;
+	SearchLikeWindow* window = shown.window;
+	ASSERT_TRUE(pump_until([&] { return shown.Edit() != nullptr; }));
+	QCheckBox* check = shown.Widget<QCheckBox>(window->fCheck);
+	ASSERT_NE(check, nullptr);
+	EXPECT_TRUE(check->toolTip().isEmpty());
+	for (const char* text : {"Shows the matching lines", ""}) {
+		SCOPED_TRACE(text);
+		ASSERT_EQ(window->LockWithTimeout(1000000), B_OK);
+		window->fCheck->SetToolTip(text);
+		window->UpdateIfNeeded();
+		window->Unlock();
+		EXPECT_TRUE(pump_until([&] { return check->toolTip() == QString::fromUtf8(text); }))
+		    << check->toolTip().toStdString();
+	}
+}
+
 TEST(ServerWindowTest, DroppedFilesArriveAsSimpleDataWithRefs)
 {
 	const std::filesystem::path folder = std::filesystem::path(getenv("HOME")) / "drop folder";

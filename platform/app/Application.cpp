@@ -673,8 +673,3 @@ void BApplication::SetMainLoop(MainLoop* loop)
 {
 	sMainLoop.store(loop);
 }
-
-MainLoop* BApplication::AttachedMainLoop()
-{
-	return sMainLoop.load();
-}

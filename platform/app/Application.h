@@ -74,7 +74,6 @@ public:
 
 	// The display server attaches its event loop here before Run (nullptr detaches).
 	static void SetMainLoop(MainLoop* loop);
-	static MainLoop* AttachedMainLoop();
 
 private:
 	struct Registration;

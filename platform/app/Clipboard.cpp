@@ -142,11 +142,6 @@ uint32 BClipboard::LocalCount() const
 	return fState->count;
 }
 
-uint32 BClipboard::SystemCount() const
-{
-	return LocalCount();
-}
-
 void BClipboard::SetHook(ClipboardHook* hook)
 {
 	sHook.store(hook);

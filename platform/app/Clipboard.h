@@ -43,7 +43,6 @@ public:
 
 	// How many commits the clipboard has seen.
 	uint32 LocalCount() const;
-	uint32 SystemCount() const;
 
 	// Attaches the desktop clipboard for every BClipboard (nullptr detaches). Not owned.
 	static void SetHook(ClipboardHook* hook);

@@ -114,9 +114,3 @@ bool BHandler::LockLooper()
 	looper->Unlock();
 	return false;
 }
-
-void BHandler::UnlockLooper()
-{
-	if (fLooper != nullptr)
-		fLooper->Unlock();
-}

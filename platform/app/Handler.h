@@ -25,10 +25,8 @@ public:
 	const char* Name() const { return fName.String(); }
 	void SetName(const char* name) { fName = name; }
 	BHandler* NextHandler() const { return fNextHandler; }
-	void SetNextHandler(BHandler* handler) { fNextHandler = handler; }
 
 	bool LockLooper();
-	void UnlockLooper();
 
 	// A process-wide token that names this handler while it lives; messengers hold it, so a
 	// message for a handler that has gone is dropped instead of dereferenced.

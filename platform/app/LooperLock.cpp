@@ -60,9 +60,3 @@ void LooperLock::MarkGone()
 	fGone = true;
 	fReleased.notify_all();
 }
-
-bool LooperLock::IsGone() const
-{
-	std::lock_guard<std::mutex> guard(fMutex);
-	return fGone;
-}

@@ -21,7 +21,6 @@ public:
 	thread_id Owner() const { return fOwner.load(); }
 	// The looper is going: waiting and later Lock calls fail.
 	void MarkGone();
-	bool IsGone() const;
 
 private:
 	mutable std::mutex fMutex;

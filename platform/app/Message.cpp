@@ -546,11 +546,6 @@ status_t BMessage::FindMessenger(const char* name, int32 index, BMessenger* mess
 	return B_OK;
 }
 
-status_t BMessage::FindPointer(const char* name, int32 index, void** pointer) const
-{
-	return find_fixed(*this, name, B_POINTER_TYPE, index, pointer);
-}
-
 bool BMessage::HasData(const char* name, type_code type, int32 index) const
 {
 	const Value* value;
@@ -575,11 +570,6 @@ bool BMessage::HasBool(const char* name, int32 index) const
 bool BMessage::HasRef(const char* name, int32 index) const
 {
 	return HasData(name, B_REF_TYPE, index);
-}
-
-bool BMessage::HasRect(const char* name, int32 index) const
-{
-	return HasData(name, B_RECT_TYPE, index);
 }
 
 bool BMessage::HasMessage(const char* name, int32 index) const
@@ -862,11 +852,6 @@ bool BMessage::IsReply() const
 	return fIsReply;
 }
 
-BMessenger BMessage::ReturnAddress() const
-{
-	return fReplyTo != nullptr ? *fReplyTo : BMessenger();
-}
-
 // --- Flattening -----------------------------------------------------------------------------
 
 ssize_t BMessage::FlattenedSize() const
@@ -966,9 +951,4 @@ std::string BMessage::ToString() const
 	}
 	text += "}";
 	return text;
-}
-
-void BMessage::PrintToStream() const
-{
-	printf("%s\n", ToString().c_str());
 }

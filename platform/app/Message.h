@@ -96,14 +96,12 @@ public:
 	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
 	status_t FindMessenger(const char* name, BMessenger* messenger) const;
 	status_t FindMessenger(const char* name, int32 index, BMessenger* messenger) const;
-	status_t FindPointer(const char* name, int32 index, void** pointer) const;
 
 	bool HasData(const char* name, type_code type, int32 index = 0) const;
 	bool HasString(const char* name, int32 index = 0) const;
 	bool HasInt32(const char* name, int32 index = 0) const;
 	bool HasBool(const char* name, int32 index = 0) const;
 	bool HasRef(const char* name, int32 index = 0) const;
-	bool HasRect(const char* name, int32 index = 0) const;
 	bool HasMessage(const char* name, int32 index = 0) const;
 
 	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
@@ -146,7 +144,6 @@ public:
 	bool IsSourceWaiting() const;
 	bool WasDelivered() const;
 	bool IsReply() const;
-	BMessenger ReturnAddress() const;
 
 	// The flattened form (doc/formats.md); FlattenedSize is exact. Flatten writes at the
 	// stream's position; Unflatten reads one message from there and leaves the stream after it.
@@ -159,7 +156,6 @@ public:
 
 	// For diagnostics: a readable dump of the code and fields.
 	std::string ToString() const;
-	void PrintToStream() const;
 
 private:
 	friend class BLooper;

@@ -82,15 +82,6 @@ status_t MessageDelivery::PostToLocal(const BMessenger& target, const BMessage& 
 	            std::move(replyTarget), nullptr);
 }
 
-bool MessageDelivery::TargetToken(const BMessage& message, uint32* token)
-{
-	if (!message.fHasTargetToken)
-		return false;
-	if (token != nullptr)
-		*token = message.fTargetToken;
-	return true;
-}
-
 void MessageDelivery::MarkReply(BMessage* message, bool isReply)
 {
 	message->fIsReply = isReply;

@@ -71,7 +71,5 @@ public:
 	static status_t PostToLocal(const BMessenger& target, const BMessage& message,
 	                            std::shared_ptr<ReplyTarget> replyTarget);
 
-	// The target of a delivered message: false when it goes to the preferred handler.
-	static bool TargetToken(const BMessage& message, uint32* token);
 	static void MarkReply(BMessage* message, bool isReply);
 };

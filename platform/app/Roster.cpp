@@ -262,17 +262,6 @@ status_t BRoster::GetAppInfo(const entry_ref* ref, app_info* info) const
 	return B_OK;
 }
 
-status_t BRoster::GetRunningAppInfo(team_id team, app_info* info) const
-{
-	roster_record record;
-	if (info == nullptr)
-		return B_BAD_VALUE;
-	if (team < 0 || !RosterRegistry::FindRunning(nullptr, team, &record))
-		return B_BAD_TEAM_ID;
-	fill_info(record, info);
-	return B_OK;
-}
-
 status_t BRoster::FindApp(const char* signature, entry_ref* app) const
 {
 	if (signature == nullptr || app == nullptr)

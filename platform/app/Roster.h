@@ -55,7 +55,6 @@ public:
 	void GetAppList(const char* signature, BList* teamIDList) const;
 	status_t GetAppInfo(const char* signature, app_info* info) const;
 	status_t GetAppInfo(const entry_ref* ref, app_info* info) const;
-	status_t GetRunningAppInfo(team_id team, app_info* info) const;
 
 	// The executable of the application with this signature: a desktop entry that names it (key
 	// X-Rummixfinder-Signature) in the program's own share/applications or the XDG data

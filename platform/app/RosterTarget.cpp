@@ -153,32 +153,6 @@ status_t RosterTarget::DeliverAndWait(const std::string& path, const BMessage& m
 	return B_OK;
 }
 
-status_t RosterTarget::QueryRecord(const std::string& path, roster_record* record,
-                                   bigtime_t timeout)
-{
-	IpcSocket socket;
-	bigtime_t deadline = ipc_deadline(timeout);
-	status_t status = socket.Connect(path, remaining(deadline));
-	if (status != B_OK)
-		return status;
-	ipc_frame frame;
-	frame.kind = IPC_INFO;
-	status = socket.WriteFrame(frame, remaining(deadline));
-	if (status != B_OK)
-		return status;
-	ipc_frame answer;
-	status = socket.ReadFrame(&answer, remaining(deadline));
-	if (status != B_OK)
-		return status;
-	if (answer.kind != IPC_INFO_REPLY)
-		return B_BAD_DATA;
-	BMessage message;
-	status = message.Unflatten(answer.payload.data(), ssize_t(answer.payload.size()));
-	if (status != B_OK)
-		return status;
-	return RosterRegistry::RecordFromMessage(message, record);
-}
-
 std::shared_ptr<RemoteTarget> RosterTarget::Resolve(const char* signature, team_id team)
 {
 	if ((signature == nullptr || signature[0] == '\0') && team < 0)

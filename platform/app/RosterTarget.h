@@ -29,9 +29,6 @@ public:
 	[[nodiscard]] static status_t DeliverAndWait(const std::string& path, const BMessage& message,
 	                                             int passFd, bigtime_t timeout,
 	                                             bigtime_t handledTimeout);
-	// The record of the application that listens at path.
-	[[nodiscard]] static status_t QueryRecord(const std::string& path, roster_record* record,
-	                                          bigtime_t timeout);
 
 	// The resolver that BMessenger uses for signatures and teams.
 	static std::shared_ptr<RemoteTarget> Resolve(const char* signature, team_id team);

@@ -7,15 +7,6 @@ BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, bor
 
 BBox::~BBox() = default;
 
-void BBox::SetBorder(border_style border)
-{
-	AssertLocked();
-	if (border == fBorder)
-		return;
-	fBorder = border;
-	RecordOp(display_op::ViewBorder{DisplayId(), fBorder});
-}
-
 void BBox::SetLabel(const char* label)
 {
 	AssertLocked();

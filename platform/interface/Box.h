@@ -13,7 +13,6 @@ public:
 	     border_style border = B_FANCY_BORDER);
 	~BBox() override;
 
-	void SetBorder(border_style border);
 	border_style Border() const { return fBorder; }
 	void SetLabel(const char* label);
 	const char* Label() const { return fLabel.Length() > 0 ? fLabel.String() : nullptr; }

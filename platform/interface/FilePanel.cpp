@@ -108,28 +108,10 @@ void BFilePanel::SetFileTypes(std::vector<std::pair<BString, BString>> types, in
 	fShared->fileType = chosen;
 }
 
-uint32 BFilePanel::NodeFlavors() const
-{
-	std::lock_guard<std::mutex> guard(fShared->lock);
-	return fShared->nodeFlavors;
-}
-
-bool BFilePanel::AllowsMultipleSelection() const
-{
-	std::lock_guard<std::mutex> guard(fShared->lock);
-	return fShared->allowMultiple;
-}
-
 void BFilePanel::SetTitle(const char* title)
 {
 	std::lock_guard<std::mutex> guard(fShared->lock);
 	fShared->title = title != nullptr ? title : "";
-}
-
-bool BFilePanel::HidesWhenDone() const
-{
-	std::lock_guard<std::mutex> guard(fShared->lock);
-	return fShared->hideWhenDone;
 }
 
 void BFilePanel::GetPanelDirectory(entry_ref* ref) const

@@ -58,10 +58,7 @@ public:
 	// default, "Open" or "Save".
 	void SetTitle(const char* title);
 	file_panel_mode PanelMode() const { return fMode; }
-	uint32 NodeFlavors() const;
-	bool AllowsMultipleSelection() const;
 	bool IsModal() const { return fModal; }
-	bool HidesWhenDone() const;
 
 	// The folder the panel shows: where it starts, and after it closed, the folder it showed
 	// last.

@@ -221,15 +221,6 @@ status_t BListView::Invoke(BMessage* message)
 	return BInvoker::Invoke(message);
 }
 
-void BListView::InvalidateItem(int32 index)
-{
-	AssertLocked();
-	int32 fullIndex = FullIndexOfShown(index);
-	if (index < 0 || index >= CountItems())
-		return;
-	RecordRow(fullIndex);
-}
-
 void BListView::MessageReceived(BMessage* message)
 {
 	if (message->what == B_SELECT_ALL && !message->HasSpecifiers()) {

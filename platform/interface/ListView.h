@@ -70,8 +70,6 @@ public:
 	BMessage* InvocationMessage() const { return Message(); }
 	status_t Invoke(BMessage* message = nullptr) override;
 
-	// Redraws a row.
-	void InvalidateItem(int32 index);
 	virtual void SelectionChanged() {}
 
 	void MessageReceived(BMessage* message) override;

@@ -103,15 +103,6 @@ char BMenuItem::Shortcut(uint32* modifiers) const
 	return fShortcut;
 }
 
-void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
-{
-	if (fMenu != nullptr)
-		fMenu->AssertMenuLocked();
-	fShortcut = capital(shortcut);
-	fModifiers = shortcut != 0 ? (modifiers | B_COMMAND_KEY) : modifiers;
-	RecordChange();
-}
-
 BWindow* BMenuItem::Window() const
 {
 	return fMenu != nullptr ? fMenu->OwnerWindow() : nullptr;

@@ -30,7 +30,6 @@ public:
 	// False when the item, or the menu it is in (or one above), is disabled.
 	bool IsEnabled() const;
 	char Shortcut(uint32* modifiers = nullptr) const;
-	virtual void SetShortcut(char shortcut, uint32 modifiers);
 
 	// What the item does, for a tooltip and for assistive technologies ("" for nothing).
 	void SetToolTip(const char* text);

@@ -126,21 +126,6 @@ void BTextView::Insert(const char* text)
 	TextChanged();
 }
 
-void BTextView::Delete(int32 start, int32 finish)
-{
-	AssertLocked();
-	start = std::clamp(start, int32(0), TextLength());
-	finish = std::clamp(finish, start, TextLength());
-	if (start == finish)
-		return;
-	std::string result = fText.Std();
-	result.erase(size_t(start), size_t(finish - start));
-	ReplaceText(BString(result));
-	fSelStart = fSelEnd = start;
-	RecordOp(display_op::TextSelection{OpTarget(), fSelStart, fSelEnd});
-	TextChanged();
-}
-
 void BTextView::Select(int32 start, int32 finish)
 {
 	AssertLocked();

@@ -24,7 +24,6 @@ public:
 	void SetText(const char* text, int32 length);
 	// Inserts at the start of the selection, replacing it (honours the byte limit).
 	void Insert(const char* text);
-	void Delete(int32 start, int32 finish);
 
 	void Select(int32 start, int32 finish);
 	void SelectAll();

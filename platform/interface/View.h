@@ -48,7 +48,6 @@ public:
 	uint32 ResizingMode() const { return fResizingMode; }
 	void SetResizingMode(uint32 mode) { fResizingMode = mode; }
 	uint32 Flags() const { return fFlags; }
-	void SetFlags(uint32 flags) { fFlags = flags; }
 
 	// Keyboard focus: at most one view of a window has it.
 	virtual void MakeFocus(bool focus = true);

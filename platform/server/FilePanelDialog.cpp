@@ -188,9 +188,3 @@ void FilePanelDialog::done(int result)
 		fChosen = selectedFiles().mid(0, 1);
 	QFileDialog::done(result);
 }
-
-void FilePanelDialog::ChooseForTesting(const QStringList& paths)
-{
-	fChosen = paths;
-	QDialog::accept();
-}

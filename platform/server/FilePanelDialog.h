@@ -24,8 +24,6 @@ public:
 	bool IsSavePanel() const { return fSave; }
 	// The index of the file type chosen in a save panel.
 	int ChosenFileType() const;
-	// Chooses the given entries as if the user had selected them and pressed Open (tests).
-	void ChooseForTesting(const QStringList& paths);
 
 	void accept() override;
 	void done(int result) override;

@@ -95,12 +95,6 @@ void MainThread::Release()
 	delete dispatcher;
 }
 
-bool MainThread::IsAdopted()
-{
-	std::lock_guard<std::mutex> guard(sLock);
-	return sDispatcher != nullptr;
-}
-
 bool MainThread::IsCurrent()
 {
 	if (!sHasMainThread.load(std::memory_order_acquire))

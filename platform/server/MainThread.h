@@ -20,7 +20,6 @@ public:
 	static void Adopt();
 	// Drops the dispatcher; tasks posted afterwards are discarded. Main thread only.
 	static void Release();
-	static bool IsAdopted();
 
 	static bool IsCurrent();
 	// Debug builds stop here when a Qt call is made from another thread.

@@ -164,12 +164,6 @@ bool OutlineModel::HasChildren(int32 index) const
 	return HasChildrenAt(index);
 }
 
-int32 OutlineModel::LevelOf(int32 index) const
-{
-	const Row* row = RowAt(index);
-	return row != nullptr ? row->level : -1;
-}
-
 int32 OutlineModel::ParentOf(int32 index) const
 {
 	const Row* row = RowAt(index);

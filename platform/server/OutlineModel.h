@@ -60,7 +60,6 @@ public:
 	bool IsShown(int32 index) const;
 	bool IsExpanded(int32 index) const;
 	bool HasChildren(int32 index) const;
-	int32 LevelOf(int32 index) const;
 	// The full-list index of the row's super-row, or -1 at the top level.
 	int32 ParentOf(int32 index) const;
 	QString TextOf(int32 index) const;

@@ -23,14 +23,6 @@ bool BList::AddItem(void* item, int32 index)
 	return true;
 }
 
-bool BList::AddList(const BList* list)
-{
-	if (list == nullptr)
-		return false;
-	fItems.insert(fItems.end(), list->fItems.begin(), list->fItems.end());
-	return true;
-}
-
 void* BList::RemoveItem(int32 index)
 {
 	if (index < 0 || index >= CountItems())
@@ -54,14 +46,6 @@ bool BList::RemoveItems(int32 index, int32 count)
 	if (index < 0 || count < 0 || index + count > CountItems())
 		return false;
 	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
-	return true;
-}
-
-bool BList::ReplaceItem(int32 index, void* item)
-{
-	if (index < 0 || index >= CountItems())
-		return false;
-	fItems[size_t(index)] = item;
 	return true;
 }
 

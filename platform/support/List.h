@@ -16,11 +16,9 @@ public:
 
 	bool AddItem(void* item);
 	bool AddItem(void* item, int32 index);
-	bool AddList(const BList* list);
 	void* RemoveItem(int32 index);
 	bool RemoveItem(void* item);
 	bool RemoveItems(int32 index, int32 count);
-	bool ReplaceItem(int32 index, void* item);
 	void MakeEmpty();
 
 	void* ItemAt(int32 index) const;

@@ -2,16 +2,6 @@
 
 #include <cmath>
 
-int32 BRect::IntegerWidth() const
-{
-	return int32(std::ceil(right - left));
-}
-
-int32 BRect::IntegerHeight() const
-{
-	return int32(std::ceil(bottom - top));
-}
-
 BRect& BRect::OffsetBy(float dx, float dy)
 {
 	left += dx;
@@ -24,12 +14,6 @@ BRect& BRect::OffsetBy(float dx, float dy)
 BRect& BRect::OffsetTo(float x, float y)
 {
 	return OffsetBy(x - left, y - top);
-}
-
-BRect BRect::OffsetByCopy(float dx, float dy) const
-{
-	BRect copy = *this;
-	return copy.OffsetBy(dx, dy);
 }
 
 BRect BRect::OffsetToCopy(float x, float y) const

@@ -29,17 +29,13 @@ public:
 	}
 	float Width() const { return right - left; }
 	float Height() const { return bottom - top; }
-	int32 IntegerWidth() const;
-	int32 IntegerHeight() const;
 	bool IsValid() const { return left <= right && top <= bottom; }
 	BPoint LeftTop() const { return BPoint(left, top); }
 	BPoint RightBottom() const { return BPoint(right, bottom); }
-	BPoint LeftBottom() const { return BPoint(left, bottom); }
 	BPoint RightTop() const { return BPoint(right, top); }
 
 	BRect& OffsetBy(float dx, float dy);
 	BRect& OffsetTo(float x, float y);
-	BRect OffsetByCopy(float dx, float dy) const;
 	BRect OffsetToCopy(float x, float y) const;
 	BRect& InsetBy(float dx, float dy);
 	BRect InsetByCopy(float dx, float dy) const;

@@ -1,5 +1,7 @@
 #include "search/GitIgnore.h"
 
+#include <climits>
+#include <cstdlib>
 #include <git2.h>
 
 namespace {
@@ -64,6 +66,17 @@ GitIgnore::Repository* GitIgnore::RepositoryFor(const std::string& folder)
 	return found;
 }
 
+const std::string& GitIgnore::RealFolder(const std::string& folder)
+{
+	auto known = fRealFolders.find(folder);
+	if (known != fRealFolders.end())
+		return known->second;
+	char* real = realpath(folder.c_str(), nullptr);
+	std::string resolved = real != nullptr ? real : folder;
+	free(real);
+	return fRealFolders.emplace(folder, resolved).first->second;
+}
+
 bool GitIgnore::IsTracked(Repository* repository, const std::string& relative, bool isFolder) const
 {
 	if (repository->index == nullptr)
@@ -79,11 +92,19 @@ bool GitIgnore::IsIgnored(const std::string& path, bool isFolder)
 	size_t slash = path.rfind('/');
 	if (slash == std::string::npos)
 		return false;
-	Repository* repository = RepositoryFor(slash == 0 ? "/" : path.substr(0, slash));
-	if (repository == nullptr || path.size() <= repository->workdir.size() ||
-	    path.compare(0, repository->workdir.size(), repository->workdir) != 0)
+	const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+	Repository* repository = RepositoryFor(folder);
+	if (repository == nullptr)
 		return false;
-	const std::string relative = path.substr(repository->workdir.size());
+	// git names the working tree by its real path; a walk that came in through a link to it
+	// (or to a folder above it) has another.
+	std::string real = path;
+	if (real.compare(0, repository->workdir.size(), repository->workdir) != 0)
+		real = RealFolder(folder) + path.substr(slash);
+	if (real.size() <= repository->workdir.size() ||
+	    real.compare(0, repository->workdir.size(), repository->workdir) != 0)
+		return false;
+	const std::string relative = real.substr(repository->workdir.size());
 	if (is_git_folder(relative))
 		return true;
 	int ignored = 0;

@@ -38,10 +38,13 @@ private:
 
 	// The working tree that holds the folder, or nullptr outside any.
 	Repository* RepositoryFor(const std::string& folder);
+	// The folder's path with its links resolved, cached.
+	const std::string& RealFolder(const std::string& folder);
 	bool IsTracked(Repository* repository, const std::string& relative, bool isFolder) const;
 
 	bool fInitialised;
 	std::vector<std::unique_ptr<Repository>> fRepositories;
 	// Each folder asked about, with its working tree (nullptr: none).
 	std::map<std::string, Repository*> fByFolder;
+	std::map<std::string, std::string> fRealFolders;
 };

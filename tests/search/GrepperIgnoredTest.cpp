@@ -186,6 +186,18 @@ TEST_F(GrepperIgnoredTest, LeavesOutExactlyWhatGitCheckIgnoreReports)
 		EXPECT_EQ(Searched(&sub), below);
 	}
 
+	// The working tree reached through a link to it is read the same way.
+	fTree.MakeLink("files/link-to-repo", Repo());
+	Model linked;
+	Options(&linked);
+	set_folder_target(&linked, fTree.Path("files/link-to-repo"));
+	std::set<std::string> throughLink;
+	for (const std::string& path : Searched(&linked))
+		throughLink.insert(path.rfind(fTree.Path("files/link-to-repo") + "/", 0) == 0
+		                       ? Repo() + path.substr(fTree.Path("files/link-to-repo").size())
+		                       : path);
+	EXPECT_EQ(throughLink, expected);
+
 	// With the option off every file is searched, those in .git too.
 	Model all;
 	Options(&all);

@@ -91,9 +91,15 @@ int lock_folder(const std::string& path)
 	return fd;
 }
 
-// Whether the open folder holds nothing but search folders ("search-XXXXXX"), as a holding
-// folder does: a folder of another program that happens to have such a name is left alone.
-bool holds_only_search_folders(int fd)
+// The empty file that marks a holding folder whose owner locks it. A folder without it was
+// made by an older version that took no lock: a new start cannot tell whether its owner lives,
+// so it leaves it alone.
+const char kOwnerMark[] = "locked-by-owner";
+
+// Whether the open folder is a locking owner's holding folder: its mark, and nothing else but
+// search folders ("search-XXXXXX"). A folder of another program that happens to have such a
+// name is left alone.
+bool is_marked_holder(int fd)
 {
 	int copy = dup(fd);
 	if (copy < 0)
@@ -103,14 +109,18 @@ bool holds_only_search_folders(int fd)
 		close(copy);
 		return false;
 	}
+	bool marked = false;
 	bool only = true;
 	while (const dirent* entry = readdir(folder)) {
 		const char* name = entry->d_name;
-		if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && strncmp(name, "search-", 7) != 0)
+		if (strcmp(name, kOwnerMark) == 0)
+			marked = true;
+		else if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
+		         strncmp(name, "search-", 7) != 0)
 			only = false;
 	}
 	closedir(folder);
-	return only;
+	return marked && only;
 }
 
 // Whether the folder at `path` is still the one open as `fd` (another start may have removed
@@ -138,7 +148,12 @@ status_t open_holder()
 		// this one is given up and another made.
 		int lock = lock_folder(path);
 		struct stat st;
-		if (lock < 0 || !is_same_folder(lock, path, &st)) {
+		int mark = lock >= 0 ? openat(lock, kOwnerMark,
+		                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)
+		                     : -1;
+		if (mark >= 0)
+			close(mark);
+		if (lock < 0 || mark < 0 || !is_same_folder(lock, path, &st)) {
 			status = B_FROM_POSIX_ERROR(lock < 0 ? EWOULDBLOCK : ENOENT);
 			if (lock >= 0)
 				close(lock);
@@ -161,6 +176,7 @@ void close_holder_if_unused()
 {
 	if (sHolder.searches > 0 || sHolder.path.empty())
 		return;
+	(void)unlink((sHolder.path + "/" + kOwnerMark).c_str());
 	(void)rmdir(sHolder.path.c_str()); // ignored: an empty folder left behind loses nothing
 	if (sHolder.lock >= 0)
 		close(sHolder.lock);
@@ -269,8 +285,7 @@ void remove_abandoned_holders()
 		if (lock < 0)
 			continue;
 		struct stat st;
-		if (is_same_folder(lock, path, &st) && st.st_uid == geteuid() &&
-		    holds_only_search_folders(lock))
+		if (is_same_folder(lock, path, &st) && st.st_uid == geteuid() && is_marked_holder(lock))
 			remove_tree(path);
 		close(lock);
 	}

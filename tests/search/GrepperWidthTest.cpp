@@ -309,9 +309,14 @@ TEST(GrepperWidthTest, NoMoreGrepsThanFilesAreStarted)
 		Grepper grepper("needle", &model);
 		grepper.Start();
 		ASSERT_TRUE(wait_until([&] { return search_temporary_files(tree.TempDir()).size() == 1; }));
-		// One run folder in the holding folder, and one slot folder in it.
+		// One run folder in the holding folder (beside its owner's mark), and one slot folder
+		// in it.
 		std::string holder = temporary_holder();
-		std::vector<std::string> runs = entries_in(holder);
+		std::vector<std::string> runs;
+		for (const std::string& name : entries_in(holder)) {
+			if (name != "locked-by-owner")
+				runs.push_back(name);
+		}
 		ASSERT_EQ(runs.size(), 1u);
 		EXPECT_EQ(entries_in(holder + "/" + runs[0]).size(), 1u);
 		grepper.Cancel();

@@ -175,26 +175,37 @@ TEST(SearchPathsTest, ANewStartRemovesOnlyHoldingFoldersWhoseOwnerHasGone)
 	tree.MakeDir("tmp/rummixfinder-k1ll3d/search-aaaaaa");
 	tree.MakeDir("tmp/rummixfinder-k1ll3d/search-aaaaaa/0");
 	tree.WriteFile("tmp/rummixfinder-k1ll3d/search-aaaaaa/0/Rummixfinder77", "1:needle\n");
+	tree.WriteFile("tmp/rummixfinder-k1ll3d/locked-by-owner", "");
 	pid_t dying = hold_folder(killed);
 	kill_holder(dying);
 
 	const std::string living = tree.TempDir() + "/rummixfinder-l1v1ng";
 	ASSERT_EQ(mkdir(living.c_str(), 0700), 0);
 	tree.MakeDir("tmp/rummixfinder-l1v1ng/search-bbbbbb");
+	tree.WriteFile("tmp/rummixfinder-l1v1ng/locked-by-owner", "");
 	pid_t alive = hold_folder(living);
 
 	// Folders that are no holding folders of this user's, though named alike.
 	tree.MakeDir("tmp/rummixfinder-roster-0");
 	tree.MakeDir("tmp/rummixfinder-n0tes5");
 	tree.WriteFile("tmp/rummixfinder-n0tes5/notes.txt", "mine\n");
+	tree.WriteFile("tmp/rummixfinder-n0tes5/locked-by-owner", "");
+	// One made by an older version that took no lock: whether its owner lives is not known.
+	tree.MakeDir("tmp/rummixfinder-0ld3r5");
+	tree.MakeDir("tmp/rummixfinder-0ld3r5/search-dddddd");
 	tree.MakeDir("elsewhere");
 	tree.MakeDir("elsewhere/search-cccccc");
+	tree.WriteFile("elsewhere/locked-by-owner", "");
 	tree.MakeLink("tmp/rummixfinder-l1nked", tree.Path("elsewhere"));
-	std::vector<std::string> kept = {own.substr(tree.TempDir().size() + 1), "rummixfinder-l1nked",
-	                                 "rummixfinder-l1v1ng", "rummixfinder-n0tes5",
+	std::vector<std::string> kept = {own.substr(tree.TempDir().size() + 1),
+	                                 "rummixfinder-0ld3r5",
+	                                 "rummixfinder-l1nked",
+	                                 "rummixfinder-l1v1ng",
+	                                 "rummixfinder-n0tes5",
 	                                 "rummixfinder-roster-0"};
 	if (geteuid() == 0) {
 		tree.MakeDir("tmp/rummixfinder-0th3r5");
+		tree.WriteFile("tmp/rummixfinder-0th3r5/locked-by-owner", "");
 		ASSERT_EQ(chown(tree.Path("tmp/rummixfinder-0th3r5").c_str(), 65534, 65534), 0);
 		kept.push_back("rummixfinder-0th3r5");
 	}

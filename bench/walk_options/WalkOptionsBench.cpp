@@ -1,5 +1,6 @@
 // Whole searches by the worker at full width, in alternating rounds, with the same tree:
-//  1. "Sort by Name" on against off, over a tree of small files, a hundred to a folder;
+//  1. "Sort by Name" on against off, over a tree of small files, a hundred to a folder, and
+//     the walk alone over four times as many (a "Files:" pattern that no file matches);
 //  2. in a git working tree with an ignored build folder as large as its sources, "Skip
 //     Ignored Files" on against off.
 // Each prints the median ratio of the option's time to the time without it.
@@ -128,10 +129,8 @@ bool compare(const char* what, CountingLooper* looper, Model* model, bool Model:
 		printf("  %s round %d: off %.1f ms, on %.1f ms\n", what, round, 1000 * times[0],
 		       1000 * times[1]);
 	}
-	printf("%s: off %.3f ms/file searched, on %.1f ms a search against %.1f ms, median ratio "
-	       "on/off %.3f\n",
-	       what, 1000 * totalOff / (rounds * filesOff), 1000 * totalOn / rounds,
-	       1000 * totalOff / rounds, median(ratios));
+	printf("%s: on %.1f ms a search against %.1f ms off, median ratio on/off %.3f\n", what,
+	       1000 * totalOn / rounds, 1000 * totalOff / rounds, median(ratios));
 	fflush(stdout);
 	return right;
 }
@@ -186,6 +185,17 @@ int main(int argc, char** argv)
 	sorted.fTarget = looper;
 	get_ref_for_path(plain.c_str(), &sorted.fDirectory);
 	right &= compare("Sort by Name", looper, &sorted, &Model::fSortByName, count, count, rounds);
+
+	// The walk alone, its cost not hidden behind the greps: a filter that no file passes.
+	const std::string many = root + "/many";
+	make_files(many, "folder", 4 * count);
+	Model walk;
+	walk.fTextOnly = false;
+	walk.fTarget = looper;
+	walk.fFileFilter = "*.none";
+	get_ref_for_path(many.c_str(), &walk.fDirectory);
+	right &=
+	    compare("Sort by Name, the walk alone", looper, &walk, &Model::fSortByName, 0, 0, rounds);
 
 	Model ignored;
 	ignored.fTextOnly = false;

@@ -71,29 +71,6 @@ void FilePanelDialog::SetUpSave(const FilePanelState& state)
 	setNameFilters(fFilters);
 	const int chosen = std::clamp(int(state.fileType), 0, int(fFilters.size()) - 1);
 	selectNameFilter(fFilters[chosen]);
-	// A name typed without an extension gets the chosen type's.
-	setDefaultSuffix(fExtensions[chosen]);
-	connect(this, &QFileDialog::filterSelected, this, &FilePanelDialog::OnFileTypeChosen);
-}
-
-void FilePanelDialog::OnFileTypeChosen(const QString& filter)
-{
-	const int index = int(fFilters.indexOf(filter));
-	if (index < 0)
-		return;
-	setDefaultSuffix(fExtensions[index]);
-	auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-	if (edit == nullptr)
-		return;
-	QString name = edit->text();
-	if (name.trimmed().isEmpty())
-		return;
-	// The extension of another offered type is replaced; any other name keeps what it has and
-	// gains the new one.
-	const int dot = int(name.lastIndexOf(QLatin1Char('.')));
-	if (dot > 0 && fExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive))
-		name.truncate(dot);
-	edit->setText(name + QLatin1Char('.') + fExtensions[index]);
 }
 
 int FilePanelDialog::ChosenFileType() const
@@ -157,7 +134,11 @@ QStringList FilePanelDialog::SelectedInView() const
 void FilePanelDialog::accept()
 {
 	if (fSave) {
-		// The dialog's own: a folder's name enters it, an existing file asks first.
+		// A name without an extension gets the chosen type's (choosing a type replaces the
+		// name's own). Then the dialog's own: a folder's name enters it, an existing file asks
+		// first.
+		if (!fExtensions.isEmpty())
+			setDefaultSuffix(fExtensions[ChosenFileType()]);
 		QFileDialog::accept();
 		return;
 	}

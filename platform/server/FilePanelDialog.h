@@ -2,9 +2,9 @@
 
 // FilePanelDialog: the desktop's file chooser for a file panel window. A non-native QFileDialog
 // in which files and folders can be chosen together, several at once (the native choosers offer
-// either files or folders); for a save panel, the usual save dialog with a choice of file types,
-// each of which puts its extension on the name. Owned by the ServerWindow of the panel; main
-// thread only.
+// either files or folders); for a save panel, the usual save dialog with a choice of file types:
+// choosing one puts its extension on the name, and a name saved without one gets it. Owned by the
+// ServerWindow of the panel; main thread only.
 
 #include <QFileDialog>
 #include <QStringList>
@@ -37,8 +37,6 @@ private:
 	QStringList SelectedInView() const;
 	void KeepOpenEnabled();
 	void SetUpSave(const FilePanelState& state);
-	// Puts the extension of the file type chosen on the name being typed.
-	void OnFileTypeChosen(const QString& filter);
 
 	bool fSave;
 	QStringList fFilters;

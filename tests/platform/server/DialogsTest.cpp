@@ -5,9 +5,11 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -189,6 +191,77 @@ TEST(DialogsTest, FilePanelChoosesFilesAndFoldersTogether)
 		entry_ref shownLast;
 		panel.GetPanelDirectory(&shownLast);
 		EXPECT_STREQ(BPath(&shownLast).Path(), folder.c_str());
+		window->Close();
+	}
+}
+
+TEST(DialogsTest, SavePanelPutsTheChosenTypesExtensionOnTheNameAndPostsItsChoice)
+{
+	if (kThreadSanitizer)
+		GTEST_SKIP() << "Qt's file chooser cannot be followed by the thread sanitizer";
+
+	enum : uint32 { MSG_SAVE = 'save' };
+	const std::filesystem::path folder = std::filesystem::path(getenv("HOME")) / "save here";
+	std::filesystem::create_directories(folder);
+	const struct {
+		const char* name;
+		const char* offered; // the name the panel offers
+		int type;            // the type then chosen in it
+		const char* shown;   // the name it shows afterwards
+		const char* saved;   // the name posted when Save is pressed
+	} cases[] = {
+	    {"another offered type's extension is replaced", "results.txt", 1, "results.csv",
+	     "results.csv"},
+	    {"any extension is replaced", "notes.log", 2, "notes.json", "notes.json"},
+	    {"a name without one gets the type's when saved", "plain", 1, "plain", "plain.csv"},
+	    {"the first type's too", "plain", 0, "plain", "plain.txt"},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		auto* window = new RecordingWindow;
+		window->Show();
+		entry_ref start;
+		ASSERT_EQ(get_ref_for_path(folder.c_str(), &start), B_OK);
+		BMessenger target(window);
+		BMessage message(MSG_SAVE);
+		BFilePanel panel(B_SAVE_PANEL, &target, &start, 0, false, &message, nullptr, true, true);
+		panel.SetSaveText(test.offered);
+		panel.SetFileTypes({{"Text", "txt"}, {"CSV", "csv"}, {"JSON", "json"}}, 0);
+		panel.Show();
+		ASSERT_NE(panel.Window(), nullptr);
+		ServerWindow* presenter = presenter_of(panel.Window());
+		ASSERT_NE(presenter, nullptr);
+		auto* dialog = dynamic_cast<FilePanelDialog*>(presenter->PanelWidget());
+		ASSERT_NE(dialog, nullptr);
+		ASSERT_TRUE(pump_until([&] { return dialog->isVisible(); }));
+		EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+		EXPECT_EQ(dialog->nameFilters().size(), 3);
+		auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+		ASSERT_NE(edit, nullptr);
+		EXPECT_EQ(edit->text(), QString::fromUtf8(test.offered));
+
+		// The user picks the type in the list under the name.
+		auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+		ASSERT_NE(types, nullptr);
+		types->setCurrentIndex(test.type);
+		emit types->activated(test.type);
+		pump_events(50);
+		EXPECT_EQ(edit->text(), QString::fromUtf8(test.shown));
+		dialog->accept();
+
+		ASSERT_TRUE(window->WaitFor(MSG_SAVE));
+		ASSERT_TRUE(window->WaitFor(B_CANCEL));
+		BMessage chosen;
+		ASSERT_TRUE(window->FindReceived(MSG_SAVE, &chosen));
+		entry_ref directory;
+		ASSERT_EQ(chosen.FindRef("directory", &directory), B_OK);
+		EXPECT_STREQ(BPath(&directory).Path(), folder.c_str());
+		const char* name = nullptr;
+		ASSERT_EQ(chosen.FindString("name", &name), B_OK);
+		EXPECT_STREQ(name, test.saved);
+		int32 type = -1;
+		EXPECT_EQ(chosen.FindInt32("file_type", &type), B_OK);
+		EXPECT_EQ(type, test.type);
 		window->Close();
 	}
 }

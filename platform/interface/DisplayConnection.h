@@ -146,6 +146,7 @@ struct DisplayRow {
 	int32 level = 0;       // outline level, 0 at the top
 	bool expanded = true;
 	bool selected = false;
+	uint8 look = 0; // B_ROW_* flags
 };
 
 // The state of a menu item; `submenu` is the id of the menu it opens, or 0.

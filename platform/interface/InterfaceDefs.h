@@ -151,3 +151,14 @@ constexpr float B_H_SCROLL_BAR_HEIGHT = 14.0f;
 // The size a window may not go below or above unless size limits say otherwise.
 constexpr float B_DEFAULT_MIN_WINDOW_SIZE = 0.0f;
 constexpr float B_DEFAULT_MAX_WINDOW_SIZE = 32768.0f;
+
+// How a list row looks beyond its text and highlights (flags of BListItem::Look).
+enum : uint8 {
+	// Shown in the palette's dimmed text colour (a line shown only for its context).
+	B_ROW_DIMMED = 1u << 0,
+	// A thin line above the row (a gap between two groups of rows).
+	B_ROW_GAP_ABOVE = 1u << 1,
+	// The text starts with a number and a colon or dash, shown right-aligned in a column as
+	// wide as the widest such number of the list.
+	B_ROW_NUMBERED = 1u << 2,
+};

@@ -30,6 +30,14 @@ void BListItem::SetEnabled(bool enabled)
 	Changed();
 }
 
+void BListItem::SetLook(uint8 look)
+{
+	if (look == fLook)
+		return;
+	fLook = look;
+	Changed();
+}
+
 void BListItem::Changed()
 {
 	if (fOwner != nullptr)

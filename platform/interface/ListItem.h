@@ -23,6 +23,9 @@ public:
 	bool IsSelected() const { return fSelected; }
 	bool IsEnabled() const { return fEnabled; }
 	void SetEnabled(bool enabled);
+	// The B_ROW_* flags of how the display shows the row (0: plain).
+	uint8 Look() const { return fLook; }
+	void SetLook(uint8 look);
 
 	// The text the display shows for the row (none for a plain item).
 	virtual const char* DisplayText() const { return ""; }
@@ -45,6 +48,7 @@ private:
 	bool fExpanded;
 	bool fSelected = false;
 	bool fEnabled = true;
+	uint8 fLook = 0;
 	// Index hints kept by the list so that lookups are usually O(1); checked before use.
 	mutable int32 fFullIndexHint = -1;
 	mutable int32 fShownIndex = -1;

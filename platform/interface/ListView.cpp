@@ -647,5 +647,6 @@ DisplayRow BListView::RowOf(const BListItem* item)
 	row.level = int32(item->fLevel);
 	row.expanded = item->fExpanded;
 	row.selected = item->fSelected;
+	row.look = item->fLook;
 	return row;
 }

@@ -57,15 +57,25 @@ void OutlineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 	}
 	item.rect.setLeft(option.rect.left() + indent);
 	const QList<int> highlights = index.data(OutlineModel::HighlightsRole).value<QList<int>>();
-	if (highlights.isEmpty()) {
+	const int look = index.data(OutlineModel::LookRole).toInt();
+	const int numberDigits = index.data(OutlineModel::NumberRole).toInt();
+	if ((look & B_ROW_GAP_ABOVE) != 0) {
+		// A thin line across the text's part of the row: the gap between two groups.
+		painter->save();
+		painter->setPen(option.palette.color(QPalette::Mid));
+		painter->drawLine(item.rect.left(), option.rect.top(), option.rect.right(),
+		                  option.rect.top());
+		painter->restore();
+	}
+	if (highlights.isEmpty() && (look & B_ROW_DIMMED) == 0 && numberDigits == 0) {
 		QStyledItemDelegate::paint(painter, item, index);
 		return;
 	}
-	PaintHighlighted(painter, item, highlights);
+	PaintText(painter, item, highlights, look, numberDigits);
 }
 
-void OutlineDelegate::PaintHighlighted(QPainter* painter, const QStyleOptionViewItem& item,
-                                       const QList<int>& highlights) const
+void OutlineDelegate::PaintText(QPainter* painter, const QStyleOptionViewItem& item,
+                                const QList<int>& highlights, int look, int numberDigits) const
 {
 	const QWidget* widget = item.widget;
 	QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
@@ -75,13 +85,23 @@ void OutlineDelegate::PaintHighlighted(QPainter* painter, const QStyleOptionView
 	    : (item.state & QStyle::State_Active) != 0 ? QPalette::Active
 	                                               : QPalette::Inactive;
 
+	// A numbered row's number goes into its column; the rest of the text follows it.
+	const QString number = item.text.left(numberDigits);
+	const QString text = item.text.mid(numberDigits);
+
 	// The matches are bold; outside the selection they also sit on a tint of the palette's
 	// highlight colour, so that they stand out at a glance without hiding the selection.
 	QVector<QTextLayout::FormatRange> formats;
 	for (int i = 0; i + 1 < highlights.size(); i += 2) {
 		QTextLayout::FormatRange range;
-		range.start = highlights[i];
+		range.start = highlights[i] - numberDigits;
 		range.length = highlights[i + 1];
+		if (range.start < 0) {
+			range.length += range.start;
+			range.start = 0;
+		}
+		if (range.length <= 0)
+			continue;
 		range.format.setFontWeight(QFont::Bold);
 		if (!selected) {
 			QColor tint = item.palette.color(group, QPalette::Highlight);
@@ -91,7 +111,7 @@ void OutlineDelegate::PaintHighlighted(QPainter* painter, const QStyleOptionView
 		formats.append(range);
 	}
 
-	QTextLayout layout(item.text, item.font);
+	QTextLayout layout(text, item.font);
 	QTextOption textOption;
 	textOption.setWrapMode(QTextOption::NoWrap);
 	layout.setTextOption(textOption);
@@ -110,10 +130,24 @@ void OutlineDelegate::PaintHighlighted(QPainter* painter, const QStyleOptionView
 
 	painter->save();
 	painter->setClipRect(textRect);
-	painter->setPen(
-	    item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+	const QPalette::ColorRole role = selected                     ? QPalette::HighlightedText
+	                                 : (look & B_ROW_DIMMED) != 0 ? QPalette::PlaceholderText
+	                                                              : QPalette::Text;
+	painter->setPen(item.palette.color(group, role));
 	const qreal top = textRect.top() + (textRect.height() - line.height()) / 2;
-	layout.draw(painter, QPointF(textRect.left(), top));
+	qreal left = textRect.left();
+	if (numberDigits > 0) {
+		// Digits are of one width in the desktop's fonts: the widest number's digits give the
+		// column, and each number stands at its right edge.
+		const QFontMetricsF metrics(item.font);
+		const qreal column =
+		    metrics.horizontalAdvance(QString(std::max(fNumberDigits, numberDigits), u'0'));
+		const qreal width = metrics.horizontalAdvance(number);
+		painter->setFont(item.font);
+		painter->drawText(QPointF(left + column - width, top + line.ascent()), number);
+		left += column;
+	}
+	layout.draw(painter, QPointF(left, top));
 	painter->restore();
 }
 

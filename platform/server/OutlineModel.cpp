@@ -194,8 +194,24 @@ int32 OutlineModel::SubtreeEnd(int32 index) const
 	return end;
 }
 
+int32 OutlineModel::NumberDigits(const Row& row)
+{
+	// A line number has a few digits; a run of thousands is no number grep printed.
+	constexpr int32 kMaxDigits = 20;
+	int32 digits = 0;
+	while (digits < row.length && digits <= kMaxDigits && row.text[digits] >= '0' &&
+	       row.text[digits] <= '9')
+		digits++;
+	if (digits == 0 || digits > kMaxDigits || digits >= row.length ||
+	    (row.text[digits] != ':' && row.text[digits] != '-'))
+		return 0;
+	return digits;
+}
+
 void OutlineModel::NoteWidth(const Row& row)
 {
+	if ((row.look & B_ROW_NUMBERED) != 0)
+		fWidestNumber = std::max(fWidestNumber, NumberDigits(row));
 	if (row.level * 4 + row.length > fWidestLevel * 4 + fWidestLength) {
 		fWidestLevel = row.level;
 		fWidestLength = row.length;
@@ -272,6 +288,7 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 		row.highlights = std::move(display.highlights);
 		row.level = clamp_level(display.level);
 		row.expanded = display.expanded;
+		row.look = display.look;
 		minLevel = std::min(minLevel, row.level);
 		NoteWidth(row);
 		block.push_back(std::move(row));
@@ -415,6 +432,7 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& display)
 		SetText(&row, display.text.String(), display.text.Length());
 		row.highlights = display.highlights;
 		row.expanded = display.expanded;
+		row.look = display.look;
 		NoteWidth(row);
 		RelinkAll();
 		EndReset();
@@ -422,9 +440,10 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& display)
 	}
 	if (row.length != display.text.Length() ||
 	    (row.length > 0 && memcmp(row.text, display.text.String(), size_t(row.length)) != 0) ||
-	    row.highlights != display.highlights) {
+	    row.highlights != display.highlights || row.look != display.look) {
 		SetText(&row, display.text.String(), display.text.Length());
 		row.highlights = display.highlights;
+		row.look = display.look;
 		NoteWidth(row);
 		RowChanged(index);
 		PackTexts();
@@ -510,6 +529,7 @@ void OutlineModel::Clear()
 	fTexts.Clear();
 	fWidestLevel = 0;
 	fWidestLength = 0;
+	fWidestNumber = 0;
 	EndReset();
 }
 
@@ -551,6 +571,10 @@ QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 		if (row.highlights.IsEmpty())
 			return QVariant();
 		return QVariant::fromValue(CharRanges(row));
+	case LookRole:
+		return int(row.look);
+	case NumberRole:
+		return (row.look & B_ROW_NUMBERED) != 0 ? int(NumberDigits(row)) : 0;
 	default:
 		return QVariant();
 	}

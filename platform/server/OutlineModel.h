@@ -30,6 +30,8 @@ public:
 		HasChildrenRole,              // bool: the row has sub-rows (it shows an arrow)
 		ExpandedRole,                 // bool: its sub-rows are shown
 		HighlightsRole,               // QList<int>: start, length... in characters of the text
+		LookRole,                     // int: the B_ROW_* flags
+		NumberRole,                   // int: digits of a numbered row's number (else 0)
 	};
 
 	explicit OutlineModel(QObject* parent = nullptr);
@@ -66,6 +68,8 @@ public:
 	// The longest row, as outline level and bytes, for the view's width.
 	int32 WidestLevel() const { return fWidestLevel; }
 	int32 WidestLength() const { return fWidestLength; }
+	// The most digits of a numbered row's number, for the width of the numbers' column.
+	int32 WidestNumber() const { return fWidestNumber; }
 
 	// Presentation: level-0 rows that have sub-rows (the files of a result list) are shown
 	// emphasized, with an icon.
@@ -104,6 +108,7 @@ private:
 		int32 level = 0;
 		int32 parent = -1; // full-list index of the super-row, -1 at the top level
 		bool expanded = false;
+		uint8 look = 0; // B_ROW_* flags
 		TextRanges highlights;
 	};
 
@@ -111,6 +116,9 @@ private:
 	QString TextOfRow(const Row& row) const { return QString::fromUtf8(row.text, row.length); }
 	// Byte ranges of the text as (start, length) pairs in the characters of its QString.
 	static QList<int> CharRanges(const Row& row);
+	// The digits of the number the row's text starts with, when a colon or a dash follows them
+	// (a line row's "12:" or "12-"); else 0.
+	static int32 NumberDigits(const Row& row);
 	bool HasChildrenAt(int32 index) const;
 	bool KeepsParents(int32 minLevel, int32 nextIndex) const;
 	// The place of the full-list index among the shown rows (the first at or after it).
@@ -138,6 +146,7 @@ private:
 	int32 fBatchExpansions = 0;
 	int32 fWidestLevel = 0;
 	int32 fWidestLength = 0;
+	int32 fWidestNumber = 0;
 	bool fHasFonts = false;
 	QFont fRowFont;
 	QFont fEmphasizedFont;

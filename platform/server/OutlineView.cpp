@@ -94,6 +94,11 @@ void OutlineView::UpdateContentWidth()
 	const int width = fModel->WidestLevel() * indent + (fOutline ? indent : 0) + 28 +
 	                  metrics.horizontalAdvance(QLatin1Char('M')) * fModel->WidestLength();
 	fDelegate->SetContentWidth(width);
+	if (fDelegate->NumberDigits() != fModel->WidestNumber()) {
+		// The numbers' column widens: every line row moves its text.
+		fDelegate->SetNumberDigits(fModel->WidestNumber());
+		viewport()->update();
+	}
 }
 
 void OutlineView::BeginBatch()

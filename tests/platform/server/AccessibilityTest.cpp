@@ -135,3 +135,82 @@ TEST(AccessibilityTest, HighlightedRangesAreDrawnInTheirCharactersOnly)
 	EXPECT_FALSE(differs(0, 4 + metrics.horizontalAdvance(QStringLiteral("3"))));
 	window->Close();
 }
+
+TEST(AccessibilityTest, LineNumbersStandInAColumnAndContextRowsAreDimmedWithGapsAsLines)
+{
+	StatusWindow* window = new StatusWindow;
+	window->Show();
+	ServerWindow* presenter = presenter_of(window);
+	ASSERT_NE(presenter, nullptr);
+	// Rows 0 and 1 as the list showed them before the column; 2 and 3 numbered; 4 and 5 the
+	// same context row plain and dimmed; 6 a row with a gap above it.
+	const char* texts[] = {"100:x", "1781:x", "100:x", "1781:x", "7-context", "7-context", "8:x"};
+	const uint8 looks[] = {0,
+	                       0,
+	                       B_ROW_NUMBERED,
+	                       B_ROW_NUMBERED,
+	                       B_ROW_NUMBERED,
+	                       B_ROW_NUMBERED | B_ROW_DIMMED,
+	                       B_ROW_NUMBERED | B_ROW_GAP_ABOVE};
+	window->Change([&] {
+		for (size_t i = 0; i < std::size(texts); i++) {
+			auto* row = new BStringItem(texts[i]);
+			row->SetLook(looks[i]);
+			window->fList->AddItem(row);
+		}
+	});
+	auto* list = dynamic_cast<OutlineView*>(presenter->WidgetOf(window->fList->DisplayId()));
+	ASSERT_NE(list, nullptr);
+	OutlineModel* model = list->Model();
+	ASSERT_TRUE(pump_until([&] { return model->rowCount() == int(std::size(texts)); }));
+	EXPECT_EQ(model->WidestNumber(), 4);
+	EXPECT_EQ(model->data(model->index(3), OutlineModel::NumberRole).toInt(), 4);
+	EXPECT_EQ(model->data(model->index(1), OutlineModel::NumberRole).toInt(), 0);
+	EXPECT_EQ(model->data(model->index(5), OutlineModel::LookRole).toInt(),
+	          int(B_ROW_NUMBERED | B_ROW_DIMMED));
+	// The text stays the row's text: the number column is only how it is drawn.
+	EXPECT_EQ(model->data(model->index(2), Qt::DisplayRole).toString(), QStringLiteral("100:x"));
+
+	const QImage image = list->viewport()->grab().toImage();
+	const QRgb background =
+	    image.pixel(image.width() - 2, list->visualRect(model->index(0)).center().y());
+	auto row_rect = [&](int row) { return list->visualRect(model->index(row)); };
+	// The rightmost column with ink in a row, below its top line.
+	auto ink_end = [&](int row) {
+		const QRect rect = row_rect(row);
+		int end = -1;
+		for (int y = rect.top() + 1; y <= rect.bottom(); y++) {
+			for (int x = 0; x < image.width(); x++) {
+				if (image.pixel(x, y) != background)
+					end = std::max(end, x);
+			}
+		}
+		return end;
+	};
+	auto ink = [&](int row) {
+		const QRect rect = row_rect(row);
+		long darkness = 0;
+		for (int y = rect.top() + 1; y <= rect.bottom(); y++) {
+			for (int x = 0; x < image.width(); x++)
+				darkness += 255 - qGray(image.pixel(x, y));
+		}
+		return darkness;
+	};
+	// Without the column a longer number pushes the text right; in it the texts align.
+	EXPECT_GT(ink_end(1), ink_end(0));
+	EXPECT_EQ(ink_end(3), ink_end(2));
+	// The dimmed row is drawn lighter than the same row plain.
+	EXPECT_GT(ink(5), 0);
+	EXPECT_LT(ink(5), ink(4));
+	// The gap's line is across the row's top; the row above it has none.
+	auto top_line_ink = [&](int row) {
+		const int y = row_rect(row).top();
+		int count = 0;
+		for (int x = 0; x < image.width(); x++)
+			count += image.pixel(x, y) != background ? 1 : 0;
+		return count;
+	};
+	EXPECT_GT(top_line_ink(6), image.width() / 2);
+	EXPECT_EQ(top_line_ink(5), 0);
+	window->Close();
+}

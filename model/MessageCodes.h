@@ -35,6 +35,11 @@ enum : uint32 {
 	MSG_OPEN_SELECTION = 1026,
 	// The "Files:" field, whenever its text changes.
 	MSG_FILE_FILTER = 1027,
+	// Preferences: "Regular expression", "Whole words", and the items of "Context Lines", whose
+	// messages carry the number of lines as "lines" (int32).
+	MSG_REGULAR_EXPRESSION = 1032,
+	MSG_WHOLE_WORDS = 1033,
+	MSG_CONTEXT_LINES = 1034,
 
 	// Preferences > "Sort by Name" and "Skip Ignored Files".
 	MSG_SORT_BY_NAME = 1036,

@@ -1,5 +1,6 @@
 #include "model/Model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -53,6 +54,8 @@ const BoolSetting kBoolSettings[] = {
 const BoolSetting kLaterBoolSettings[] = {
     {"SortByName", &Model::fSortByName},
     {"SkipIgnored", &Model::fSkipIgnored},
+    {"RegularExpression", &Model::fRegularExpression},
+    {"WholeWords", &Model::fWholeWords},
 };
 
 // Reads up to four bytes as a little-endian integer; the bytes not read count as 0.
@@ -264,11 +267,15 @@ status_t Model::LoadPrefs()
 		fFileFilter = filter.c_str(); // up to its first NUL
 	}
 
+	// Written by versions that know them; without them the options stay off.
 	for (const BoolSetting& setting : kLaterBoolSettings) {
 		uint32 value = 0;
 		if (read_int32(&file, setting.name, &value) > 0)
 			this->*setting.member = value != 0;
 	}
+	uint32 context = 0;
+	if (read_int32(&file, "ContextLines", &context) > 0)
+		fContextLines = std::clamp(int32(context), int32(0), kMaxContextLines);
 
 	(void)file.Unlock(); // closing the file would release it as well
 	fPrefsUnread = false;
@@ -303,6 +310,7 @@ status_t Model::SavePrefs()
 	                     size_t(fFileFilter.Length()) + 1);
 	for (const BoolSetting& setting : kLaterBoolSettings)
 		write_int32(&file, setting.name, this->*setting.member ? 1 : 0);
+	write_int32(&file, "ContextLines", uint32(fContextLines));
 
 	(void)file.Sync(); // the settings are kept even if flushing fails
 	(void)file.Unlock();

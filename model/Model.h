@@ -17,6 +17,9 @@ class BLooper;
 class BMenu;
 class BVolume;
 
+// The most lines of context around a match a search shows.
+constexpr int32 kMaxContextLines = 3;
+
 enum {
 	STATE_IDLE = 0,
 	STATE_SEARCH = 1,
@@ -66,6 +69,12 @@ public:
 	// Inside a git working tree, files and folders that git ignores are left out
 	// ("SkipIgnored").
 	bool fSkipIgnored = false;
+	// With fEscapeText: the search text is one extended regular expression, and it (or the
+	// plain text) matches whole words only.
+	bool fRegularExpression = false;
+	bool fWholeWords = false;
+	// How many lines around each matching line are shown as well (0 to kMaxContextLines).
+	int32 fContextLines = 0;
 
 private:
 	// Opens the settings file; a file opened for creation is created readable by its owner

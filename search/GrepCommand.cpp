@@ -1,9 +1,11 @@
 #include "search/GrepCommand.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/app/Message.h"
+#include "platform/kernel/ProcessLauncher.h"
 #include "platform/textencoding/UTF8.h"
 #include "search/DecoderStatus.h"
 #include "search/ResultBudget.h"
@@ -223,14 +226,108 @@ bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* 
 	return found;
 }
 
+// grep's first line of complaint without its program name ("grep: Unmatched ( or \\(" gives
+// "Unmatched ( or \\(").
+std::string first_complaint(const std::string& said, const std::string& grep)
+{
+	std::string line = said.substr(0, said.find('\n'));
+	const std::string name = grep.substr(grep.rfind('/') + 1);
+	for (const std::string& prefix : {grep + ": ", name + ": "}) {
+		if (line.compare(0, prefix.size(), prefix) == 0) {
+			line.erase(0, prefix.size());
+			break;
+		}
+	}
+	return line;
+}
+
 } // namespace
 
 GrepCommand::GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding,
-                         bool escapedText)
+                         bool escapedText, bool wholeWords, int32 contextLines)
     : fPattern(pattern != nullptr ? pattern : ""), fGrep(grep_path()), fDecoder(find_decoder()),
       fCaseSensitive(caseSensitive), fTextOnly(textOnly), fEncoding(SearchEncoding(encoding)),
-      fEscapedText(escapedText)
+      fEscapedText(escapedText), fWholeWords(wholeWords),
+      fContextLines(contextLines > 0 ? contextLines : 0)
 {
+}
+
+std::string GrepCommand::ExpressionWord(const char* text)
+{
+	// Between single quotes the shell changes nothing; a single quote itself ends the quoted
+	// part, stands escaped on its own, and a new quoted part begins.
+	std::string word = "-E -e '";
+	for (const char* at = text != nullptr ? text : ""; *at != '\0'; at++) {
+		if (*at == '\'')
+			word += "'\\''";
+		else
+			word += *at;
+	}
+	word += '\'';
+	return word;
+}
+
+status_t GrepCommand::CheckExpression(const char* expression, bool caseSensitive, bool wholeWords,
+                                      std::string* complaint)
+{
+	// The decoder runs grep as the search does (the same grep, the same UTF-8 locale) on an empty
+	// file: grep judges the expression before it reads anything.
+	const std::string decoder = find_decoder();
+	const std::string grep = grep_path();
+	std::vector<std::string> words = {decoder, "0", "text", "chosen", grep, "-E"};
+	if (!caseSensitive)
+		words.push_back("-i");
+	if (wholeWords)
+		words.push_back("-w");
+	words.push_back("-e");
+	words.push_back(expression != nullptr ? expression : "");
+	words.push_back("/dev/null");
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+
+	int pipeEnds[2];
+	if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+		return B_FROM_POSIX_ERROR(errno);
+	ProcessLauncher::Options options;
+	options.standardInput = ProcessLauncher::kNullInput;
+	options.standardError = pipeEnds[1];
+	options.closeOthers = true;
+	pid_t pid = -1;
+	status_t status = ProcessLauncher::Start(decoder.c_str(), argv.data(), options, &pid);
+	close(pipeEnds[1]);
+	std::string said;
+	if (status == B_OK) {
+		char buffer[512];
+		for (;;) {
+			ssize_t got = read(pipeEnds[0], buffer, sizeof(buffer));
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got <= 0)
+				break;
+			// A complaint is a line or two; more is not worth keeping.
+			if (said.size() < 4096)
+				said.append(buffer, size_t(got));
+		}
+	}
+	close(pipeEnds[0]);
+	if (status != B_OK)
+		return status;
+	int waitStatus = 0;
+	while (waitpid(pid, &waitStatus, 0) < 0) {
+		if (errno != EINTR)
+			return B_FROM_POSIX_ERROR(errno);
+	}
+	if (!WIFEXITED(waitStatus))
+		return B_ERROR;
+	const int exitStatus = WEXITSTATUS(waitStatus);
+	if (exitStatus == kDecoderLinesFound || exitStatus == kDecoderNoLines)
+		return B_OK;
+	if (exitStatus != kDecoderGrepTrouble || said.empty())
+		return B_ERROR;
+	*complaint = first_complaint(said, grep);
+	return B_BAD_VALUE;
 }
 
 uint32 GrepCommand::SearchEncoding(uint32 encoding)
@@ -288,6 +385,12 @@ std::string GrepCommand::CommandLine(const char* escapedPath, const char* escape
 	command += fGrep;
 	command += " -hn ";
 	command += fCaseSensitive ? "" : "-i";
+	if (fWholeWords)
+		command += " -w";
+	if (fContextLines > 0) {
+		command += " -C ";
+		command += std::to_string(fContextLines);
+	}
 	command += " ";
 	command += fPattern;
 	command += " \"";

@@ -35,10 +35,12 @@ enum class GrepOutcome {
 
 class GrepCommand {
 public:
-	// `escapedText` tells that `pattern` is one escaped word: the shell may then run the
-	// command in its own place. A raw search text stays exactly as it is on the line.
+	// `escapedText` tells that `pattern` is one escaped word (or expression): the shell may then
+	// run the command in its own place. A raw search text stays exactly as it is on the line.
+	// `wholeWords` adds grep's -w (only with an escaped search text), `contextLines` grep's -C
+	// with that many lines (none for 0).
 	GrepCommand(const char* pattern, bool caseSensitive, bool textOnly, uint32 encoding,
-	            bool escapedText = false);
+	            bool escapedText = false, bool wholeWords = false, int32 contextLines = 0);
 
 	// The encoding the files are read in: `encoding` when the converters know it, else 0
 	// (UTF-8), so that a damaged setting searches plain UTF-8 rather than nothing.
@@ -47,6 +49,17 @@ public:
 	// The search text as grep is to look for it in the decoded files: `text` (UTF-8) as the
 	// encoding's converters name its characters.
 	static std::string SearchText(uint32 encoding, const char* text);
+
+	// The search text (UTF-8) as one extended regular expression in a shell word that the shell
+	// hands to grep unaltered, after -e so that a leading dash is no option: "-E -e 'text'".
+	static std::string ExpressionWord(const char* text);
+
+	// Asks grep whether it takes `expression` as an extended regular expression, with the
+	// options it would have in the search and in the same locale. B_OK when it does; B_BAD_VALUE
+	// with grep's own complaint in *complaint when it does not; another error when grep could not
+	// be asked (the search then tells for itself).
+	static status_t CheckExpression(const char* expression, bool caseSensitive, bool wholeWords,
+	                                std::string* complaint);
 
 	// The shell command line that searches the file at `escapedPath` (escaped for double quotes)
 	// and writes grep's output into the file at `escapedOutput` (escaped likewise). A file
@@ -74,4 +87,6 @@ private:
 	bool fTextOnly;
 	uint32 fEncoding;
 	bool fEscapedText;
+	bool fWholeWords;
+	int32 fContextLines;
 };

@@ -241,8 +241,11 @@ status_t Grepper::GrepperThread()
 	for (size_t slot = fCommands.size(); slot > 0; slot--)
 		freeSlots.push_back(slot - 1);
 
+	// Whole words are an option of an escaped text only: unescaped, the text is the user's own
+	// command line.
 	const GrepCommand command(fPattern, fRequest.fCaseSensitive, fRequest.fTextOnly,
-	                          fRequest.fEncoding, fRequest.fEscapeText);
+	                          fRequest.fEncoding, fRequest.fEscapeText,
+	                          fRequest.fEscapeText && fRequest.fWholeWords, fRequest.fContextLines);
 	BLooper* target = fRequest.fTarget;
 	std::string walkError;
 	// The commands are started by threads of their own at full width, so that a file's start
@@ -420,6 +423,10 @@ void Grepper::SetPattern(const char* text)
 	size_t length = strlen(text);
 	if (!fRequest.fEscapeText) {
 		fPattern = strdup(text);
+		return;
+	}
+	if (fRequest.fRegularExpression) {
+		fPattern = strdup(GrepCommand::ExpressionWord(text).c_str());
 		return;
 	}
 

@@ -8,6 +8,7 @@ SearchRequest::SearchRequest(const Model& model)
       fSkipDotDirs(model.fSkipDotDirs), fCaseSensitive(model.fCaseSensitive),
       fEscapeText(model.fEscapeText), fTextOnly(model.fTextOnly), fEncoding(model.fEncoding),
       fFileFilter(model.fFileFilter), fSortByName(model.fSortByName),
-      fSkipIgnored(model.fSkipIgnored), fTarget(model.fTarget)
+      fSkipIgnored(model.fSkipIgnored), fRegularExpression(model.fRegularExpression),
+      fWholeWords(model.fWholeWords), fContextLines(model.fContextLines), fTarget(model.fTarget)
 {
 }

@@ -28,6 +28,9 @@ public:
 	BString fFileFilter;
 	bool fSortByName;
 	bool fSkipIgnored;
+	bool fRegularExpression;
+	bool fWholeWords;
+	int32 fContextLines;
 	// The window the reports go to; it outlives the run (its destructor ends the run first).
 	BLooper* fTarget;
 };

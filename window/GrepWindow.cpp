@@ -1,5 +1,6 @@
 #include "window/GrepWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Path.h"
+#include "search/GrepCommand.h"
 #include "search/Grepper.h"
 #include "window/Credits.h"
 #include "window/FileFilterView.h"
@@ -61,6 +63,10 @@ constexpr const char* kRawTextToolTip =
 constexpr const char* kNoTargetHint =
     "Nothing is chosen to search.\n\nDrop files or folders here, or choose "
     "\"Set Which Files to Search\" in the File menu (Ctrl+F).";
+// A complaint beside the search field: the room before it, and what its estimated width is
+// short of some desktop fonts.
+constexpr float kMessageGap = 6;
+constexpr float kMessageSlack = 1.2f;
 
 BMenuItem* new_item(const char* label, uint32 what, char shortcut = 0)
 {
@@ -92,12 +98,13 @@ GrepWindow::GrepWindow(BMessage* message)
       fPreferencesMenu(nullptr), fRecurseLinksItem(nullptr), fRecurseDirsItem(nullptr),
       fSkipDotDirsItem(nullptr), fCaseSensitiveItem(nullptr), fEscapeTextItem(nullptr),
       fTextOnlyItem(nullptr), fInvokePeItem(nullptr), fSortByNameItem(nullptr),
-      fSkipIgnoredItem(nullptr), fShowLinesItem(nullptr), fHistoryMenu(nullptr),
+      fSkipIgnoredItem(nullptr), fShowLinesItem(nullptr), fRegularExpressionItem(nullptr),
+      fWholeWordsItem(nullptr), fContextLinesMenu(nullptr), fHistoryMenu(nullptr),
       fEncodingMenu(nullptr), fUTF8Item(nullptr), fShiftJISItem(nullptr), fEUCItem(nullptr),
       fJISItem(nullptr), fShowLinesCheckbox(nullptr), fButton(nullptr), fFileFilter(nullptr),
       fPanel(nullptr), fScroller(nullptr), fPatternMessage(nullptr), fPanelHeight(0),
-      fRawTextMarker(nullptr), fStatusView(nullptr), fSaveFileType(0), fSaveCopyNext(0),
-      fSaveCopyFormat(0)
+      fRawTextMarker(nullptr), fStatusView(nullptr), fSearchMessage(nullptr), fSaveFileType(0),
+      fSaveCopyNext(0), fSaveCopyFormat(0)
 {
 	BMessage empty;
 	if (message == nullptr)
@@ -123,6 +130,8 @@ GrepWindow::GrepWindow(BMessage* message)
 
 GrepWindow::~GrepWindow()
 {
+	if (fSearchMessage != nullptr && fSearchMessage->Parent() == nullptr)
+		delete fSearchMessage;
 	fStatusLine.reset();
 	// A save that still runs stops, and leaves any old file as it was.
 	fSaver.reset();
@@ -214,6 +223,17 @@ void GrepWindow::CreateMenus()
 	fSkipIgnoredItem = new_item("Skip Ignored Files", MSG_SKIP_IGNORED);
 	fShowLinesItem = new_item("Show Lines", MSG_MENU_SHOW_LINES, 'L');
 	fShowLinesItem->SetMarked(true);
+	fRegularExpressionItem = new_item("Regular expression", MSG_REGULAR_EXPRESSION);
+	fWholeWordsItem = new_item("Whole words", MSG_WHOLE_WORDS);
+	fContextLinesMenu = new BMenu("Context Lines", B_ITEMS_IN_COLUMN);
+	for (int32 lines = 0; lines <= kMaxContextLines; lines++) {
+		BMessage* choice = new BMessage(MSG_CONTEXT_LINES);
+		choice->AddInt32("lines", lines);
+		fContextLinesMenu->AddItem(
+		    new BMenuItem(lines == 0 ? "None" : std::to_string(lines).c_str(), choice));
+	}
+	fContextLinesMenu->SetRadioMode(true);
+	fContextLinesMenu->ItemAt(0)->SetMarked(true);
 	fUTF8Item = new_item("UTF8", MSG_ENCODING_UTF8);
 	fShiftJISItem = new_item("ShiftJIS", kShiftJISConversion);
 	fEUCItem = new_item("EUC", kEUCConversion);
@@ -264,6 +284,10 @@ void GrepWindow::CreateMenus()
 	fPreferencesMenu->AddItem(fSkipIgnoredItem);
 	fPreferencesMenu->AddSeparatorItem();
 	fPreferencesMenu->AddItem(fShowLinesItem);
+	fPreferencesMenu->AddSeparatorItem();
+	fPreferencesMenu->AddItem(fRegularExpressionItem);
+	fPreferencesMenu->AddItem(fWholeWordsItem);
+	fPreferencesMenu->AddItem(fContextLinesMenu);
 
 	fEncodingMenu->AddItem(fUTF8Item);
 	fEncodingMenu->AddItem(fShiftJISItem);
@@ -297,6 +321,11 @@ void GrepWindow::CreateViews()
 	fSearch->SetAccessibleName("Search text");
 	fSearch->SetAccessibleDescription(
 	    "The text to look for in the files. Enter starts the search.");
+
+	fSearchMessage = new BTextView(BRect(0, 0, 1, 1), "SearchTextMessage", BRect(0, 0, 1, 1),
+	                               B_FOLLOW_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	fSearchMessage->MakeEditable(false);
+	fSearchMessage->SetStylable(true);
 
 	fButton = new BButton(BRect(0, 1, 80, 1), "Button", "Search", new BMessage(MSG_START_CANCEL),
 	                      B_FOLLOW_RIGHT, B_WILL_DRAW | B_NAVIGABLE);
@@ -430,6 +459,10 @@ void GrepWindow::LoadPrefs()
 	fShowLinesCheckbox->SetValue(fModel->fShowContents ? B_CONTROL_ON : B_CONTROL_OFF);
 	fFileFilter->SetText(fModel->fFileFilter.String());
 	fShowLinesItem->SetMarked(fModel->fShowContents);
+	fRegularExpressionItem->SetMarked(fModel->fRegularExpression);
+	fWholeWordsItem->SetMarked(fModel->fWholeWords);
+	EnableSyntaxItems();
+	MarkContextItem();
 
 	if (!MarkEncodingItem()) {
 		printf("Woops. Bad fModel->fEncoding value.\n");
@@ -560,6 +593,15 @@ void GrepWindow::MessageReceived(BMessage* message)
 		break;
 	case MSG_SKIP_IGNORED:
 		OnSkipIgnored();
+		break;
+	case MSG_REGULAR_EXPRESSION:
+		OnRegularExpression();
+		break;
+	case MSG_WHOLE_WORDS:
+		OnWholeWords();
+		break;
+	case MSG_CONTEXT_LINES:
+		OnContextLines(message);
 		break;
 	case MSG_MENU_SHOW_LINES:
 		OnMenuShowLines();
@@ -706,6 +748,9 @@ void GrepWindow::OnStartCancel()
 			ShowPatternMessage(fFileFilter->Message());
 			return;
 		}
+		// So does an expression grep refuses; it is named beside the search field.
+		if (!CheckExpression())
+			return;
 		fSearchResults->MakeEmptyAndDeleteItems();
 		fStatusLine->Clear();
 		UpdateSaveResultsItem();
@@ -737,7 +782,8 @@ void GrepWindow::OnStartCancel()
 
 		fOldPattern = fSearch->Text();
 		fHighlighter = std::make_unique<MatchHighlighter>(
-		    fOldPattern.String(), fModel->fCaseSensitive, fModel->fEscapeText, fModel->fEncoding);
+		    fOldPattern.String(), fModel->fCaseSensitive, fModel->fEscapeText, fModel->fEncoding,
+		    fModel->fRegularExpression, fModel->fWholeWords);
 		fStatusLine->SearchStarted(MSG_STATUS_PULSE, !fModel->fEscapeText);
 		fGrepper = std::make_unique<Grepper>(fOldPattern.String(), fModel.get());
 		fGrepper->Start();
@@ -787,14 +833,26 @@ void GrepWindow::OnReportResult(BMessage* message)
 
 	// Each row added under the file row goes directly below it, so walking from the last text
 	// to the first leaves the lines in grep's order. The list takes such a run of insertions
-	// at one place as one batch.
+	// at one place as one batch. The "--" between two groups of lines with their context is no
+	// row: the row after it shows the gap.
+	BStringItem* below = nullptr;
 	for (int32 index = lines.CountPieces() - 1; index >= 0; index--) {
+		if (lines.IsSeparator(index)) {
+			if (below != nullptr)
+				below->SetLook(below->Look() | B_ROW_GAP_ABOVE);
+			continue;
+		}
 		const std::string line = printable_line(lines.PieceAt(index));
 		auto* row = ResultLineItem::Make(line.data(), line.size(), lines.PieceContinuesLine(index),
 		                                 lines.PieceEndsLine(index));
 		if (size_t(index) < highlights.size())
 			row->SetHighlights(std::move(highlights[size_t(index)]));
+		uint8 look = lines.NumberLength(index) > 0 ? B_ROW_NUMBERED : 0;
+		if (lines.IsContext(index))
+			look |= B_ROW_DIMMED;
+		row->SetLook(look);
 		fSearchResults->AddUnder(row, fileItem);
+		below = row;
 	}
 	UpdateSaveResultsItem();
 }
@@ -914,6 +972,9 @@ void GrepWindow::OnCaseSensitive()
 void GrepWindow::OnEscapeText()
 {
 	ToggleSearchOption(&fModel->fEscapeText, fEscapeTextItem);
+	EnableSyntaxItems();
+	// The complaint first: the marker then takes its room in the row.
+	ClearSearchMessage();
 	ShowRawTextMarker();
 }
 
@@ -939,6 +1000,113 @@ void GrepWindow::ShowRawTextMarker()
 	fSearch->ResizeTo(fieldWidth, field.Height());
 }
 
+void GrepWindow::OnRegularExpression()
+{
+	// Disabled with the text unescaped: a request that reaches it all the same changes nothing.
+	if (!fModel->fEscapeText)
+		return;
+	ToggleSearchOption(&fModel->fRegularExpression, fRegularExpressionItem);
+	ClearSearchMessage();
+}
+
+void GrepWindow::OnWholeWords()
+{
+	if (!fModel->fEscapeText)
+		return;
+	ToggleSearchOption(&fModel->fWholeWords, fWholeWordsItem);
+	ClearSearchMessage();
+}
+
+void GrepWindow::OnContextLines(BMessage* message)
+{
+	int32 lines = 0;
+	if (OptionsBelongToRun() || message->FindInt32("lines", &lines) != B_OK || lines < 0 ||
+	    lines > kMaxContextLines) {
+		// The radio menu marked the chosen item as it was invoked: show the setting in use.
+		MarkContextItem();
+		return;
+	}
+	fModel->fContextLines = lines;
+	MarkContextItem();
+	(void)fModel->SavePrefs();
+}
+
+void GrepWindow::EnableSyntaxItems()
+{
+	fRegularExpressionItem->SetEnabled(fModel->fEscapeText);
+	fWholeWordsItem->SetEnabled(fModel->fEscapeText);
+}
+
+void GrepWindow::MarkContextItem()
+{
+	BMenuItem* item = fContextLinesMenu->ItemAt(fModel->fContextLines);
+	if (item != nullptr)
+		item->SetMarked(true);
+}
+
+bool GrepWindow::CheckExpression()
+{
+	if (!fModel->fEscapeText || !fModel->fRegularExpression) {
+		ClearSearchMessage();
+		return true;
+	}
+	std::string complaint;
+	const std::string expression = GrepCommand::SearchText(fModel->fEncoding, fSearch->Text());
+	if (GrepCommand::CheckExpression(expression.c_str(), fModel->fCaseSensitive,
+	                                 fModel->fWholeWords, &complaint) != B_BAD_VALUE) {
+		ClearSearchMessage();
+		return true;
+	}
+	ShowSearchMessage(complaint.c_str());
+	return false;
+}
+
+void GrepWindow::ShowSearchMessage(const char* text)
+{
+	fSearchMessage->SetText(text);
+	BFont font;
+	fSearchMessage->GetFont(&font);
+	fSearchMessage->SetFontAndColor(0, fSearchMessage->TextLength(), &font, B_FONT_ALL,
+	                                &kMessageColor);
+	if (fSearchMessage->Parent() == nullptr)
+		fSearch->Parent()->AddChild(fSearchMessage);
+	LayoutSearchRow();
+}
+
+void GrepWindow::ClearSearchMessage()
+{
+	if (fSearchMessage->Parent() == nullptr)
+		return;
+	fSearchMessage->Parent()->RemoveChild(fSearchMessage);
+	LayoutSearchRow();
+}
+
+// The search field spans its row; a message takes what it needs of it at the right, but never
+// more than half.
+void GrepWindow::LayoutSearchRow()
+{
+	BView* panel = fSearch->Parent();
+	if (panel == nullptr)
+		return;
+	float width = panel->Bounds().Width() - 2 * kMargin;
+	// The marker of a text that goes to the shell keeps its room at the end of the row.
+	if (fRawTextMarker->Parent() != nullptr)
+		width -= fRawTextMarker->Frame().Width() + kMargin;
+	const float height = fSearch->Frame().Height();
+	float messageWidth = 0;
+	if (fSearchMessage->Parent() != nullptr) {
+		BFont font;
+		fSearchMessage->GetFont(&font);
+		messageWidth =
+		    std::min(font.StringWidth(fSearchMessage->Text()) * kMessageSlack + 8, width * 0.5f);
+		fSearchMessage->MoveTo(kMargin + width - messageWidth, kMargin);
+		fSearchMessage->ResizeTo(messageWidth, height);
+		messageWidth += kMessageGap;
+	}
+	fSearch->MoveTo(kMargin, kMargin);
+	fSearch->ResizeTo(width - messageWidth, height);
+}
+
 void GrepWindow::OnTextOnly()
 {
 	ToggleSearchOption(&fModel->fTextOnly, fTextOnlyItem);
@@ -961,6 +1129,8 @@ void GrepWindow::OnSkipIgnored()
 
 void GrepWindow::OnSearchText()
 {
+	// An edit makes a complaint about the old text stale.
+	ClearSearchMessage();
 	fButton->SetEnabled(fSearch->TextView()->TextLength() != 0);
 	fSearchItem->SetEnabled(fSearch->TextView()->TextLength() != 0);
 }

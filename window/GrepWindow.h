@@ -85,6 +85,9 @@ private:
 	void OnInvokePe();
 	void OnSortByName();
 	void OnSkipIgnored();
+	void OnRegularExpression();
+	void OnWholeWords();
+	void OnContextLines(BMessage* message);
 	void OnMenuShowLines();
 	void OnCheckboxShowLines();
 	void OnSearchText();
@@ -146,6 +149,16 @@ private:
 	void ToggleOption(bool* flag, BMenuItem* item);
 	// The same for an option of the search: nothing while a run holds the options.
 	void ToggleSearchOption(bool* flag, BMenuItem* item);
+	// The options that only an escaped search text has are enabled with "Escape search text".
+	void EnableSyntaxItems();
+	// Marks the "Context Lines" item of fContextLines.
+	void MarkContextItem();
+	// With a regular expression: asks grep whether it takes the text; a text it refuses is
+	// named beside the search field and false returned. True for any other text.
+	bool CheckExpression();
+	void ShowSearchMessage(const char* text);
+	void ClearSearchMessage();
+	void LayoutSearchRow();
 	// Marks the Encoding item of fEncoding; false (nothing marked anew) for an unknown value.
 	bool MarkEncodingItem();
 	// Drops and panel choices share one shape: a new target, an empty list, a new title.
@@ -190,6 +203,9 @@ private:
 	BMenuItem* fSortByNameItem;
 	BMenuItem* fSkipIgnoredItem;
 	BMenuItem* fShowLinesItem;
+	BMenuItem* fRegularExpressionItem;
+	BMenuItem* fWholeWordsItem;
+	BMenu* fContextLinesMenu;
 	BMenu* fHistoryMenu;
 	BMenu* fEncodingMenu;
 	BMenuItem* fUTF8Item;
@@ -210,6 +226,9 @@ private:
 	BStringView* fRawTextMarker;
 
 	BStringView* fStatusView;
+	// Beside the search field while it has something to say (an expression grep refuses);
+	// owned here otherwise.
+	BTextView* fSearchMessage;
 
 	// What the window owns. A running worker posts to the window until it has ended, so the
 	// destructor ends it before anything else goes.

@@ -8,8 +8,8 @@
 
 namespace {
 
-// The length of a line's "number:" prefix, or 0 when the text has none (a line number has
-// a few digits; a run of thousands is no number grep printed).
+// The length of a line's "number:" or "number-" prefix, or 0 when the text has none (a line
+// number has a few digits; a run of thousands is no number grep printed).
 uint16 number_prefix(const char* text, int32 length)
 {
 	constexpr int32 kMaxDigits = 20;
@@ -17,7 +17,8 @@ uint16 number_prefix(const char* text, int32 length)
 	while (digits < length && digits <= kMaxDigits &&
 	       isdigit(static_cast<unsigned char>(text[digits])) != 0)
 		digits++;
-	if (digits == 0 || digits > kMaxDigits || digits >= length || text[digits] != ':')
+	if (digits == 0 || digits > kMaxDigits || digits >= length ||
+	    (text[digits] != ':' && text[digits] != '-'))
 		return 0;
 	return uint16(digits + 1);
 }
@@ -47,11 +48,20 @@ void ResultLines::Add(const char* text, int32 length)
 	piece.text = text;
 	piece.length = length;
 	piece.startsLine = fLineEnded;
-	piece.textStart = fLineEnded ? number_prefix(text, length) : 0;
-	// A text that starts without a number is no line of the file ("Binary file matches"):
-	// it is neither counted nor searched.
-	piece.numbered = !fLineEnded || piece.textStart > 0;
-	if (piece.startsLine && piece.numbered)
+	if (!fLineEnded) {
+		// A piece that continues a line is of the line's kind.
+		piece.kind = fPieces.empty() ? kMatch : fPieces.back().kind;
+	} else if ((piece.textStart = number_prefix(text, length)) > 0) {
+		piece.kind = text[piece.textStart - 1] == ':' ? kMatch : kContext;
+	} else if ((length == 3 && memcmp(text, "--\n", 3) == 0) ||
+	           (length == 2 && memcmp(text, "--", 2) == 0)) {
+		piece.kind = kSeparator;
+	} else {
+		// A text that starts without a number is no line of the file ("Binary file matches"):
+		// it is neither counted nor searched.
+		piece.kind = kRemark;
+	}
+	if (piece.startsLine && piece.kind == kMatch)
 		fLines++;
 	fLineEnded = length > 0 && text[length - 1] == '\n';
 	fPieces.push_back(piece);
@@ -73,7 +83,7 @@ std::vector<TextRanges> ResultLines::Highlight(const MatchHighlighter& highlight
 		size_t last = first + 1;
 		while (last < fPieces.size() && !fPieces[last].startsLine)
 			last++;
-		if (!fPieces[first].numbered) {
+		if (fPieces[first].kind != kMatch) {
 			first = last;
 			continue;
 		}

@@ -406,3 +406,45 @@ TEST_F(OpenInEditorTest, TheRowOfLinesLeftOutIsCopiedLikeAnyRowAndOpensItsFileAt
 	std::sort(opened.begin(), opened.end());
 	EXPECT_EQ(opened, (std::vector<std::string>{fB + " -", fB + " 5"}));
 }
+
+TEST_F(OpenInEditorTest, ContextRowsOpenAtTheirLineAndCopyAsShownWithoutTheGroupGaps)
+{
+	entry_ref editor;
+	ASSERT_EQ(be_roster->FindApp("application/x-vnd.beunited.pe", &editor), B_OK);
+	fA = Write("a.txt", "x");
+	GrepWindow* window = Open();
+	locked(window, [&] { window->WindowModel()->fShowContents = true; });
+	// What grep prints with a line of context: the "--" between the groups is no row.
+	post(window, report_result(
+	                 fA, {"2-two\n", "3:needle\n", "4-four\n", "--\n", "7-seven\n", "8:needle\n"}));
+	locked(window, [&] {
+		GrepListView* list = results(window);
+		ASSERT_EQ(list->FullListCountItems(), 6);
+		for (int32 i = 1; i < 6; i++)
+			EXPECT_STRNE(dynamic_cast<BStringItem*>(list->FullListItemAt(i))->Text(), "--");
+		EXPECT_NE(list->FullListItemAt(4)->Look() & B_ROW_GAP_ABOVE, 0) << "the gap shows";
+		EXPECT_NE(list->FullListItemAt(4)->Look() & B_ROW_DIMMED, 0);
+		EXPECT_EQ(list->FullListItemAt(5)->Look() & B_ROW_DIMMED, 0);
+	});
+
+	post(window, MSG_COPY_TEXT);
+	EXPECT_EQ(clipboard_text(), fA + "\n2-two \n3:needle \n4-four \n7-seven \n8:needle \n");
+	Select(window, {3, 4});
+	post(window, MSG_COPY_TEXT);
+	EXPECT_EQ(clipboard_text(), "4-four \n7-seven \n");
+
+	post(window, MSG_INVOKE_PE); // "Open files in Pe" on
+	Select(window, {1, 4});
+	post(window, MSG_OPEN_SELECTION);
+	std::vector<std::string> records = Records(2);
+	ASSERT_EQ(records.size(), 2u);
+	std::vector<std::string> opened;
+	for (const std::string& record : records) {
+		std::istringstream fields(record);
+		std::string path, line;
+		fields >> path >> line;
+		opened.push_back(path + " " + line);
+	}
+	std::sort(opened.begin(), opened.end());
+	EXPECT_EQ(opened, (std::vector<std::string>{fA + " 2", fA + " 7"}));
+}

@@ -24,6 +24,9 @@ void expect_defaults(const Model& model, const std::string& home)
 	EXPECT_FALSE(model.fSkipIgnored);
 	EXPECT_EQ(model.fFrame, BRect(100, 100, 500, 400));
 	EXPECT_EQ(model.fEncoding, 0u);
+	EXPECT_FALSE(model.fRegularExpression);
+	EXPECT_FALSE(model.fWholeWords);
+	EXPECT_EQ(model.fContextLines, 0);
 	EXPECT_EQ(model.fState, int32(STATE_IDLE));
 	EXPECT_EQ(model.fTarget, nullptr);
 	EXPECT_STREQ(model.fFilePanelPath.String(), home.c_str());
@@ -59,6 +62,9 @@ TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 	model.fFileFilter = "*.cpp, *.h !build/";
 	model.fSortByName = true;
 	model.fSkipIgnored = false;
+	model.fRegularExpression = true;
+	model.fWholeWords = false;
+	model.fContextLines = 2;
 	model.fState = STATE_SEARCH;
 	ASSERT_EQ(model.SavePrefs(), B_OK);
 	ASSERT_TRUE(SettingsExist()) << "the settings folder and file are created";
@@ -85,6 +91,9 @@ TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 	    {"FileFilter", 0x43535452, std::string("*.cpp, *.h !build/", 19)},
 	    {"SortByName", 0x4C4F4E47, one},
 	    {"SkipIgnored", 0x4C4F4E47, zero},
+	    {"RegularExpression", 0x4C4F4E47, one},
+	    {"WholeWords", 0x4C4F4E47, zero},
+	    {"ContextLines", 0x4C4F4E47, le32(2)},
 	};
 	for (const auto& attribute : expected) {
 		SCOPED_TRACE(attribute.name);
@@ -112,6 +121,9 @@ TEST_P(ModelSettingsTest, SavesEveryAttributeInItsStoredForm)
 	EXPECT_STREQ(loaded.fFileFilter.String(), "*.cpp, *.h !build/");
 	EXPECT_TRUE(loaded.fSortByName);
 	EXPECT_FALSE(loaded.fSkipIgnored);
+	EXPECT_TRUE(loaded.fRegularExpression);
+	EXPECT_FALSE(loaded.fWholeWords);
+	EXPECT_EQ(loaded.fContextLines, 2);
 	EXPECT_EQ(loaded.fState, int32(STATE_IDLE));
 }
 
@@ -189,6 +201,16 @@ TEST_P(ModelSettingsTest, LoadsEachStoredFormAndSavesItBack)
 	     [](const Model& m) { EXPECT_TRUE(m.fSortByName); }, le32(1)},
 	    {"skip ignored files", "SkipIgnored", B_INT32_TYPE, le32(1),
 	     [](const Model& m) { EXPECT_TRUE(m.fSkipIgnored); }, le32(1)},
+	    {"regular expression", "RegularExpression", B_INT32_TYPE, le32(7),
+	     [](const Model& m) { EXPECT_TRUE(m.fRegularExpression); }, le32(1)},
+	    {"whole words", "WholeWords", B_INT32_TYPE, le32(1),
+	     [](const Model& m) { EXPECT_TRUE(m.fWholeWords); }, le32(1)},
+	    {"context lines", "ContextLines", B_INT32_TYPE, le32(3),
+	     [](const Model& m) { EXPECT_EQ(m.fContextLines, 3); }, le32(3)},
+	    {"more context lines than offered are the most offered", "ContextLines", B_INT32_TYPE,
+	     le32(1000), [](const Model& m) { EXPECT_EQ(m.fContextLines, 3); }, le32(3)},
+	    {"negative context lines are none", "ContextLines", B_INT32_TYPE, le32(0xFFFFFFFF),
+	     [](const Model& m) { EXPECT_EQ(m.fContextLines, 0); }, le32(0)},
 	    {"other version loads normally", "Version", B_INT32_TYPE, le32(99),
 	     [](const Model& m) { EXPECT_TRUE(m.fRecurseDirs); }, le32(2)},
 	};
@@ -236,6 +258,9 @@ TEST_P(ModelSettingsTest, LoadsWhatIsStoredAndLeavesTheRest)
 	model.fFilePanelPath = "/kept";
 	ASSERT_EQ(model.LoadPrefs(), B_OK);
 	EXPECT_STREQ(model.fFileFilter.String(), "") << "a file without a filter filters nothing";
+	EXPECT_FALSE(model.fRegularExpression) << "a file of an older version has none";
+	EXPECT_FALSE(model.fWholeWords);
+	EXPECT_EQ(model.fContextLines, 0);
 	EXPECT_TRUE(model.fRecurseLinks);
 	EXPECT_FALSE(model.fTextOnly);
 	EXPECT_EQ(model.fEncoding, 11u);

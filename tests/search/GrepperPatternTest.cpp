@@ -8,7 +8,9 @@
 
 #include "model/MessageCodes.h"
 #include "model/Model.h"
+#include "search/GrepCommand.h"
 #include "search/Grepper.h"
+#include "search/SearchPaths.h"
 #include "tests/search/SearchTestSupport.h"
 
 namespace {
@@ -46,6 +48,83 @@ TEST(GrepperPatternTest, PreparesTheWordOfTheCommandLine)
 		Grepper grepper(row.text, &model);
 		EXPECT_STREQ(grepper.Pattern(), row.pattern);
 	}
+}
+
+// A regular expression reaches grep unaltered as one word after -e; unescaped, the text is the
+// user's command line whatever the other options say.
+struct ExpressionCase {
+	const char* text;
+	bool escape;
+	const char* pattern;
+};
+
+const ExpressionCase kExpressionCases[] = {
+    {"mutex_(try)?lock", true, "-E -e 'mutex_(try)?lock'"},
+    {"it's", true, "-E -e 'it'\\''s'"},
+    {"-x $HOME `id` \"q\" \\ *", true, "-E -e '-x $HOME `id` \"q\" \\ *'"},
+    {"''", true, "-E -e ''\\'''\\'''"},
+    {"", true, "-E -e ''"},
+    {"-E mutex_(try)?lock", false, "-E mutex_(try)?lock"},
+};
+
+TEST(GrepperPatternTest, AnExpressionIsOneSingleQuotedWordAfterItsOptions)
+{
+	TempTree tree;
+	for (const ExpressionCase& row : kExpressionCases) {
+		SCOPED_TRACE(row.text);
+		Model model;
+		model.fEscapeText = row.escape;
+		model.fRegularExpression = true;
+		model.fWholeWords = true;
+		Grepper grepper(row.text, &model);
+		EXPECT_STREQ(grepper.Pattern(), row.pattern);
+	}
+}
+
+TEST(GrepperPatternTest, TheOptionsStandAfterTheCaseOptionAndOnlyWhenOn)
+{
+	struct Row {
+		const char* name;
+		bool caseSensitive;
+		bool wholeWords;
+		int32 contextLines;
+		const char* options; // between grep and the pattern
+	} rows[] = {
+	    {"as ever", false, false, 0, " -hn -i "},
+	    {"case sensitive: two blanks as ever", true, false, 0, " -hn  "},
+	    {"whole words", false, true, 0, " -hn -i -w "},
+	    {"context", true, false, 2, " -hn  -C 2 "},
+	    {"both", false, true, 3, " -hn -i -w -C 3 "},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		GrepCommand command("PATTERN", row.caseSensitive, true, 0, true, row.wholeWords,
+		                    row.contextLines);
+		const std::string line = command.CommandLine("/a \\\"b", "/out", false);
+		const std::string tail =
+		    " 0 text found " + grep_path() + row.options + "PATTERN \"/a \\\"b\" > \"/out\"";
+		ASSERT_GE(line.size(), tail.size());
+		EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+	}
+}
+
+TEST(GrepperPatternTest, UnescapedTheTextIsTheCommandLineWhateverTheSyntaxOptions)
+{
+	TempTree tree;
+	tree.WriteFile("files/a.txt", "foobar\nfoo\nsay -w foo\n");
+	Model model;
+	model.fEscapeText = false;
+	model.fRegularExpression = true;
+	model.fWholeWords = true;
+	model.fTextOnly = false;
+	set_selection_target(&model, {tree.Path("files/a.txt")});
+	// As today: the shell gives grep -w and foo, and nothing of the options is added.
+	std::vector<BMessage> messages = run_search(&model, "-w foo");
+	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")),
+	          (std::vector<std::string>{"2:foo\n", "3:say -w foo\n"}));
+	// Without the shell's -w the text matches inside words: no -w was added for the option.
+	messages = run_search(&model, "foo");
+	EXPECT_EQ(result_texts(messages, tree.Path("files/a.txt")).size(), 3u);
 }
 
 struct MatchCase {
@@ -141,18 +220,22 @@ TEST(GrepperPatternTest, EscapedTextRunsNoCommand)
 	TempTree tree;
 	tree.WriteFile("files/a.txt", "nothing to see\n");
 	const std::string marker = tree.Path("marker");
-	const std::string texts[] = {"$(touch " + marker + ")", "`touch " + marker + "`",
-	                             "\"; touch " + marker + "; echo \"",
-	                             "\\\"$(touch " + marker + ")"};
-	for (const std::string& text : texts) {
-		SCOPED_TRACE(text);
-		Model model;
-		model.fEscapeText = true;
-		set_selection_target(&model, {tree.Path("files/a.txt")});
-		std::vector<BMessage> messages = run_search(&model, text.c_str());
-		EXPECT_EQ(error_texts(messages), std::vector<std::string>());
-		struct stat st;
-		EXPECT_NE(stat(marker.c_str(), &st), 0) << "the text ran a command";
+	const std::string texts[] = {
+	    "$(touch " + marker + ")",           "`touch " + marker + "`",
+	    "\"; touch " + marker + "; echo \"", "\\\"$(touch " + marker + ")",
+	    "'; touch " + marker + "; echo '",   "'\\''$(touch " + marker + ")"};
+	for (bool expression : {false, true}) {
+		for (const std::string& text : texts) {
+			SCOPED_TRACE(text + (expression ? " as an expression" : ""));
+			Model model;
+			model.fEscapeText = true;
+			model.fRegularExpression = expression;
+			set_selection_target(&model, {tree.Path("files/a.txt")});
+			std::vector<BMessage> messages = run_search(&model, text.c_str());
+			EXPECT_EQ(error_texts(messages), std::vector<std::string>());
+			struct stat st;
+			EXPECT_NE(stat(marker.c_str(), &st), 0) << "the text ran a command";
+		}
 	}
 
 	// Unescaped, the shell interprets the text: the marker shows the check above can fail.

@@ -124,3 +124,39 @@ TEST_F(WindowTest, TheStatusLineAnswersItsTextToScriptingAndRefusesToBeSet)
 }
 
 } // namespace
+
+TEST_F(WindowTest, TheSyntaxOptionsAnswerScriptingAsTheirItemsByHand)
+{
+	GrepWindow* window = Open();
+	auto preferences = [](const char* label) {
+		return execute({{"MenuItem", label}, {"Menu", "Preferences"}, {"MenuBar", nullptr}});
+	};
+	auto context = [](const char* label) {
+		return execute({{"MenuItem", label},
+		                {"Menu", "Context Lines"},
+		                {"Menu", "Preferences"},
+		                {"MenuBar", nullptr}});
+	};
+	ASSERT_EQ(send_and_wait(window, preferences("Regular expression")), B_OK);
+	ASSERT_EQ(send_and_wait(window, preferences("Whole words")), B_OK);
+	ASSERT_EQ(send_and_wait(window, context("2")), B_OK);
+	locked(window, [&] {
+		EXPECT_TRUE(window->WindowModel()->fRegularExpression);
+		EXPECT_TRUE(window->WindowModel()->fWholeWords);
+		EXPECT_EQ(window->WindowModel()->fContextLines, 2);
+		EXPECT_TRUE(window->KeyMenuBar()->FindItem("Regular expression")->IsMarked());
+		EXPECT_TRUE(window->KeyMenuBar()->FindItem("2")->IsMarked());
+		EXPECT_FALSE(window->KeyMenuBar()->FindItem("None")->IsMarked());
+	});
+	Model stored = StoredSettings();
+	EXPECT_TRUE(stored.fRegularExpression);
+	EXPECT_TRUE(stored.fWholeWords);
+	EXPECT_EQ(stored.fContextLines, 2);
+
+	// With the text unescaped the two are disabled for scripting as for the hand.
+	ASSERT_EQ(send_and_wait(window, preferences("Escape search text")), B_OK);
+	(void)send_and_wait(window, preferences("Regular expression"));
+	EXPECT_TRUE(locked(window, [&] { return window->WindowModel()->fRegularExpression; }));
+	ASSERT_EQ(send_and_wait(window, context("None")), B_OK);
+	EXPECT_EQ(locked(window, [&] { return window->WindowModel()->fContextLines; }), 0);
+}

@@ -209,6 +209,11 @@ TEST_F(WindowTest, MenuBarHoldsEveryItemInOrderWithItsCodeAndShortcut)
 	    {"Preferences", "Skip Ignored Files", MSG_SKIP_IGNORED, 0},
 	    {"Preferences", nullptr, 0, 0},
 	    {"Preferences", "Show Lines", MSG_MENU_SHOW_LINES, 'L'},
+	    {"Preferences", nullptr, 0, 0},
+	    {"Preferences", "Regular expression", MSG_REGULAR_EXPRESSION, 0},
+	    {"Preferences", "Whole words", MSG_WHOLE_WORDS, 0},
+	    // A submenu: its items are the test's of the syntax options.
+	    {"Preferences", "Context Lines", 0, 0},
 	    {"Encoding", "UTF8", MSG_ENCODING_UTF8, 0},
 	    {"Encoding", "ShiftJIS", 11, 0},
 	    {"Encoding", "EUC", 12, 0},
@@ -242,6 +247,10 @@ TEST_F(WindowTest, MenuBarHoldsEveryItemInOrderWithItsCodeAndShortcut)
 				}
 				EXPECT_FALSE(got->IsSeparator());
 				EXPECT_STREQ(got->Label(), want.label);
+				if (want.what == 0) {
+					EXPECT_NE(got->Submenu(), nullptr);
+					continue;
+				}
 				ASSERT_NE(got->Message(), nullptr);
 				EXPECT_EQ(got->Message()->what, want.what);
 				EXPECT_TRUE(got->Message()->IsEmpty());

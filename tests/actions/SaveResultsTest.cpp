@@ -406,7 +406,9 @@ protected:
 	{
 		if (fMounted)
 			(void)umount2(fSmall.c_str(), MNT_DETACH);
-		SaveResultsTest::TearDown();
+		// Skipped before the fixture was set up: there is nothing to take down.
+		if (fApp != nullptr)
+			SaveResultsTest::TearDown();
 	}
 
 	// A window with far more rows than the small file system holds.

@@ -723,109 +723,38 @@ void BWindow::ClampSize(float* width, float* height) const
 bool BWindow::HandleDisplayInput(BMessage* message)
 {
 	switch (message->what) {
-	case B_DISPLAY_CLICK: {
-		auto* control = dynamic_cast<BControl*>(FindView(id_field(message, "view")));
-		if (control != nullptr)
-			(void)control->Click(); // a disabled control ignores it
+	case B_DISPLAY_CLICK:
+		ApplyClick(message);
 		return true;
-	}
-	case B_DISPLAY_TEXT: {
-		BView* view = FindView(id_field(message, "view"));
-		BTextView* text = dynamic_cast<BTextView*>(view);
-		if (auto* control = dynamic_cast<BTextControl*>(view)) {
-			if (!control->IsEnabled())
-				return true;
-			text = control->TextView();
-		}
-		const char* typed = nullptr;
-		if (text == nullptr || !text->IsEditable() || message->FindString("text", &typed) != B_OK)
-			return true;
-		int32 start = -1;
-		int32 end = -1;
-		(void)message->FindInt32("selection_start", &start);
-		(void)message->FindInt32("selection_end", &end);
-		text->ApplyTypedText(typed, start, end);
+	case B_DISPLAY_TEXT:
+		ApplyTypedText(message);
 		return true;
-	}
-	case B_DISPLAY_LIST_SELECTION: {
-		auto* list = dynamic_cast<BListView*>(FindView(id_field(message, "view")));
-		if (list == nullptr)
-			return true;
-		std::vector<int32> indices;
-		int32 index = 0;
-		for (int32 i = 0; message->FindInt32("index", i, &index) == B_OK; i++)
-			indices.push_back(index);
-		list->ApplySelection(indices);
+	case B_DISPLAY_LIST_SELECTION:
+		ApplyListSelection(message);
 		return true;
-	}
-	case B_DISPLAY_LIST_INVOKE: {
-		auto* list = dynamic_cast<BListView*>(FindView(id_field(message, "view")));
-		if (list != nullptr)
-			(void)list->Invoke();
+	case B_DISPLAY_LIST_INVOKE:
+		ApplyListInvoke(message);
 		return true;
-	}
-	case B_DISPLAY_LIST_EXPAND: {
-		auto* list = dynamic_cast<BOutlineListView*>(FindView(id_field(message, "view")));
-		int32 index = -1;
-		bool expanded = false;
-		if (list == nullptr || message->FindInt32("index", &index) != B_OK ||
-		    message->FindBool("expanded", &expanded) != B_OK)
-			return true;
-		BListItem* item = list->FullListItemAt(index);
-		if (item == nullptr)
-			return true;
-		if (expanded)
-			list->Expand(item);
-		else
-			list->Collapse(item);
+	case B_DISPLAY_LIST_EXPAND:
+		ApplyListExpand(message);
 		return true;
-	}
-	case B_DISPLAY_MENU_ITEM: {
-		BMenuItem* item = FindMenuItem(id_field(message, "item"));
-		if (item != nullptr && item->IsEnabled())
-			(void)item->Invoke();
+	case B_DISPLAY_MENU_ITEM:
+		ApplyMenuItem(message);
 		return true;
-	}
-	case B_DISPLAY_SHORTCUT: {
-		int32 key = 0;
-		int32 modifiers = 0;
-		(void)message->FindInt32("key", &key);
-		(void)message->FindInt32("modifiers", &modifiers);
-		(void)HandleShortcut(uint32(key), uint32(modifiers));
+	case B_DISPLAY_SHORTCUT:
+		ApplyShortcut(message);
 		return true;
-	}
-	case B_DISPLAY_ENTER: {
-		// A text field with a message of its own is invoked first; then the default button.
-		BTextControl* field = nullptr;
-		if (fFocus != nullptr)
-			field = dynamic_cast<BTextControl*>(fFocus->Parent());
-		if (field != nullptr && field->Message() != nullptr && field->IsEnabled())
-			(void)field->Invoke();
-		if (fDefaultButton != nullptr && fDefaultButton->IsEnabled())
-			(void)fDefaultButton->Invoke();
+	case B_DISPLAY_ENTER:
+		ApplyEnter();
 		return true;
-	}
-	case B_DISPLAY_FOCUS: {
-		BView* view = FindView(id_field(message, "view"));
-		// A text control's typing goes to its text view, as with MakeFocus.
-		if (auto* control = dynamic_cast<BTextControl*>(view))
-			view = control->TextView();
-		// The display already shows the focus there: no need to echo it back.
-		fFocus = view;
+	case B_DISPLAY_FOCUS:
+		ApplyFocus(message);
 		return true;
-	}
-	case B_DISPLAY_ACTIVATED: {
-		bool active = false;
-		(void)message->FindBool("active", &active);
-		fActive = active;
-		WindowActivated(active);
+	case B_DISPLAY_ACTIVATED:
+		ApplyActivation(message);
 		return true;
-	}
 	case B_DISPLAY_MENUS_BEGINNING:
-		MenusBeginning();
-		Flush();
-		if (message->IsSourceWaiting())
-			(void)message->SendReply(B_REPLY);
+		ApplyMenusBeginning(message);
 		return true;
 	case B_DISPLAY_MENUS_ENDED:
 		MenusEnded();
@@ -833,6 +762,122 @@ bool BWindow::HandleDisplayInput(BMessage* message)
 	default:
 		return false;
 	}
+}
+
+void BWindow::ApplyClick(BMessage* message)
+{
+	auto* control = dynamic_cast<BControl*>(FindView(id_field(message, "view")));
+	if (control != nullptr)
+		(void)control->Click(); // a disabled control ignores it
+}
+
+void BWindow::ApplyTypedText(BMessage* message)
+{
+	BView* view = FindView(id_field(message, "view"));
+	BTextView* text = dynamic_cast<BTextView*>(view);
+	if (auto* control = dynamic_cast<BTextControl*>(view)) {
+		if (!control->IsEnabled())
+			return;
+		text = control->TextView();
+	}
+	const char* typed = nullptr;
+	if (text == nullptr || !text->IsEditable() || message->FindString("text", &typed) != B_OK)
+		return;
+	int32 start = -1;
+	int32 end = -1;
+	(void)message->FindInt32("selection_start", &start);
+	(void)message->FindInt32("selection_end", &end);
+	text->ApplyTypedText(typed, start, end);
+}
+
+void BWindow::ApplyListSelection(BMessage* message)
+{
+	auto* list = dynamic_cast<BListView*>(FindView(id_field(message, "view")));
+	if (list == nullptr)
+		return;
+	std::vector<int32> indices;
+	int32 index = 0;
+	for (int32 i = 0; message->FindInt32("index", i, &index) == B_OK; i++)
+		indices.push_back(index);
+	list->ApplySelection(indices);
+}
+
+void BWindow::ApplyListInvoke(BMessage* message)
+{
+	auto* list = dynamic_cast<BListView*>(FindView(id_field(message, "view")));
+	if (list != nullptr)
+		(void)list->Invoke();
+}
+
+void BWindow::ApplyListExpand(BMessage* message)
+{
+	auto* list = dynamic_cast<BOutlineListView*>(FindView(id_field(message, "view")));
+	int32 index = -1;
+	bool expanded = false;
+	if (list == nullptr || message->FindInt32("index", &index) != B_OK ||
+	    message->FindBool("expanded", &expanded) != B_OK)
+		return;
+	BListItem* item = list->FullListItemAt(index);
+	if (item == nullptr)
+		return;
+	if (expanded)
+		list->Expand(item);
+	else
+		list->Collapse(item);
+}
+
+void BWindow::ApplyMenuItem(BMessage* message)
+{
+	BMenuItem* item = FindMenuItem(id_field(message, "item"));
+	if (item != nullptr && item->IsEnabled())
+		(void)item->Invoke();
+}
+
+void BWindow::ApplyShortcut(BMessage* message)
+{
+	int32 key = 0;
+	int32 modifiers = 0;
+	(void)message->FindInt32("key", &key);
+	(void)message->FindInt32("modifiers", &modifiers);
+	(void)HandleShortcut(uint32(key), uint32(modifiers));
+}
+
+void BWindow::ApplyEnter()
+{
+	// A text field with a message of its own is invoked first; then the default button.
+	BTextControl* field = nullptr;
+	if (fFocus != nullptr)
+		field = dynamic_cast<BTextControl*>(fFocus->Parent());
+	if (field != nullptr && field->Message() != nullptr && field->IsEnabled())
+		(void)field->Invoke();
+	if (fDefaultButton != nullptr && fDefaultButton->IsEnabled())
+		(void)fDefaultButton->Invoke();
+}
+
+void BWindow::ApplyFocus(BMessage* message)
+{
+	BView* view = FindView(id_field(message, "view"));
+	// A text control's typing goes to its text view, as with MakeFocus.
+	if (auto* control = dynamic_cast<BTextControl*>(view))
+		view = control->TextView();
+	// The display already shows the focus there: no need to echo it back.
+	fFocus = view;
+}
+
+void BWindow::ApplyActivation(BMessage* message)
+{
+	bool active = false;
+	(void)message->FindBool("active", &active);
+	fActive = active;
+	WindowActivated(active);
+}
+
+void BWindow::ApplyMenusBeginning(BMessage* message)
+{
+	MenusBeginning();
+	Flush();
+	if (message->IsSourceWaiting())
+		(void)message->SendReply(B_REPLY);
 }
 
 bool BWindow::HandleShortcut(uint32 key, uint32 modifiers)

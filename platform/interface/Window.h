@@ -126,6 +126,18 @@ private:
 	void ApplyFrame(BRect frame, bool fromDisplay);
 	void ClampSize(float* width, float* height) const;
 	bool HandleDisplayInput(BMessage* message);
+	// One for each kind of input the display posts: each applies it to the views it names.
+	void ApplyClick(BMessage* message);
+	void ApplyTypedText(BMessage* message);
+	void ApplyListSelection(BMessage* message);
+	void ApplyListInvoke(BMessage* message);
+	void ApplyListExpand(BMessage* message);
+	void ApplyMenuItem(BMessage* message);
+	void ApplyShortcut(BMessage* message);
+	void ApplyEnter();
+	void ApplyFocus(BMessage* message);
+	void ApplyActivation(BMessage* message);
+	void ApplyMenusBeginning(BMessage* message);
 	bool HandleShortcut(uint32 key, uint32 modifiers);
 	// Answers the window's own scripting properties; false when the message names none.
 	bool HandleScripting(BMessage* message);

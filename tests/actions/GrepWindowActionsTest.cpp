@@ -349,12 +349,15 @@ TEST_F(PreferredApplicationTest, AnOpenerThatFailsSaysWhatFailedAndHowToChooseAn
 	Write("a.txt", "one\ntwo\nthree\n");
 	Write("b.txt", "one\ntwo\n");
 	// Both of a's rows and b's file row fail alike: one alert says so (the others find it open).
+	// The openers run side by side, so the one that fails first is the one named.
 	Select(window, {0, 1, 3});
 	post(window, MSG_OPEN_SELECTION);
 	std::vector<std::string> texts = AlertTexts(1);
 	ASSERT_EQ(texts.size(), 1u) << "no alert said that the file could not be opened";
 	const std::string& text = texts[0];
-	EXPECT_EQ(text.rfind("Rummixfinder could not open \"" + fA + "\"", 0), 0u) << text;
+	EXPECT_TRUE(text.rfind("Rummixfinder could not open \"" + fA + "\"", 0) == 0 ||
+	            text.rfind("Rummixfinder could not open \"" + fB + "\"", 0) == 0)
+	    << text;
 	for (const char* part :
 	     {"xdg-open ended with an error", "x-terminal-emulator: not found", "runs in a terminal",
 	      "\"Open With\"", "xdg-mime default", "text/plain"})

@@ -217,20 +217,23 @@ status_t Model::OpenFile(BFile* file, const char* /*name*/, uint32 openMode, dir
 	return file->InitCheck();
 }
 
+status_t Model::OpenLocked(BFile* file, uint32 openMode) const
+{
+	status_t status = OpenFile(file, kSettingsFileName, openMode);
+	if (status != B_OK)
+		return status;
+	return lock_settings(file);
+}
+
 status_t Model::LoadPrefs()
 {
 	BFile file;
-	status_t status = OpenFile(&file, kSettingsFileName, B_READ_ONLY);
+	status_t status = OpenLocked(&file, B_READ_ONLY);
 	if (status != B_OK) {
-		// Without a settings file there is nothing that a save could replace.
+		// Without a settings file there is nothing that a save could replace. One that cannot
+		// be read, or is held elsewhere past the wait, leaves everything as it is, and keeps
+		// this window from saving its defaults over the settings it could not read.
 		fPrefsUnread = status != B_ENTRY_NOT_FOUND;
-		return status;
-	}
-	// Held elsewhere past the wait: leave everything as it is, and keep this window from
-	// saving its defaults over the settings it could not read.
-	status = lock_settings(&file);
-	if (status != B_OK) {
-		fPrefsUnread = true;
 		return status;
 	}
 
@@ -288,10 +291,7 @@ status_t Model::SavePrefs()
 		return B_NOT_ALLOWED;
 	BFile file;
 	// Never erase: the data of the file is the search history.
-	status_t status = OpenFile(&file, kSettingsFileName, B_WRITE_ONLY | B_CREATE_FILE);
-	if (status != B_OK)
-		return status;
-	status = lock_settings(&file);
+	status_t status = OpenLocked(&file, B_WRITE_ONLY | B_CREATE_FILE);
 	if (status != B_OK)
 		return status;
 
@@ -321,9 +321,7 @@ BList* Model::LoadHistory() const
 {
 	BList* items = new BList(kHistoryLimit);
 	BFile file;
-	if (OpenFile(&file, kSettingsFileName, B_READ_ONLY) != B_OK)
-		return items;
-	if (lock_settings(&file) != B_OK)
+	if (OpenLocked(&file, B_READ_ONLY) != B_OK)
 		return items;
 	read_history(&file, items);
 	return items; // closing the file releases the lock
@@ -334,10 +332,7 @@ status_t Model::SaveHistory(const BList* items) const
 	if (items == nullptr)
 		return B_BAD_VALUE;
 	BFile file;
-	status_t status = OpenFile(&file, kSettingsFileName, B_WRITE_ONLY | B_CREATE_FILE);
-	if (status != B_OK)
-		return status;
-	status = lock_settings(&file);
+	status_t status = OpenLocked(&file, B_WRITE_ONLY | B_CREATE_FILE);
 	if (status != B_OK)
 		return status;
 	return write_history(&file, items);
@@ -348,11 +343,9 @@ void Model::AddToHistory(const char* text)
 	if (text == nullptr)
 		return;
 	BFile file;
-	if (OpenFile(&file, kSettingsFileName, B_READ_WRITE | B_CREATE_FILE) != B_OK)
-		return;
 	// One hold of the lock over the read and the write: a history that could not be read is
 	// never replaced, and no other window's addition slips in between and is lost.
-	if (lock_settings(&file) != B_OK)
+	if (OpenLocked(&file, B_READ_WRITE | B_CREATE_FILE) != B_OK)
 		return;
 	BList* items = new BList(kHistoryLimit);
 	read_history(&file, items);

@@ -82,6 +82,9 @@ private:
 	status_t OpenFile(BFile* file, const char* name, uint32 openMode,
 	                  directory_which which = B_USER_SETTINGS_DIRECTORY,
 	                  BVolume* volume = nullptr) const;
+	// Opens the settings file and takes its lock, waiting a little while another holds it. The
+	// lock goes when `file` is closed.
+	status_t OpenLocked(BFile* file, uint32 openMode) const;
 
 	// The settings file exists but the last load could not read it.
 	bool fPrefsUnread = false;

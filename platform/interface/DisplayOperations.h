@@ -314,6 +314,12 @@ struct ListSelection {
 	std::vector<std::pair<int32, int32>> ranges;
 };
 
+// Rows on their way to a list travel as one block: rows inserted inside or at either end of
+// `block` join it, and a change of one of its rows replaces that row in it, so that a burst of
+// rows reaches the list in one step. Each moves what it takes and says whether it took it.
+bool merge_rows(RowsInsert* block, RowsInsert* insert);
+bool merge_row_change(RowsInsert* block, RowChange* change);
+
 } // namespace display_op
 
 typedef std::variant<

@@ -36,26 +36,12 @@ bool merge_op(DisplayOp& last, DisplayOp& op)
 	using namespace display_op;
 	if (auto* insert = std::get_if<RowsInsert>(&op)) {
 		auto* previous = std::get_if<RowsInsert>(&last);
-		if (previous == nullptr || previous->view != insert->view)
-			return false;
-		int32 offset = insert->index - previous->index;
-		if (offset < 0 || offset > int32(previous->rows.size()))
-			return false;
-		previous->rows.insert(previous->rows.begin() + offset,
-		                      std::make_move_iterator(insert->rows.begin()),
-		                      std::make_move_iterator(insert->rows.end()));
-		return true;
+		return previous != nullptr && merge_rows(previous, insert);
 	}
 	if (auto* change = std::get_if<RowChange>(&op)) {
-		// A row that is still on its way in changes within its batch.
+		// A row that is still on its way in changes within its block.
 		auto* previous = std::get_if<RowsInsert>(&last);
-		if (previous == nullptr || previous->view != change->view)
-			return false;
-		int32 offset = change->index - previous->index;
-		if (offset < 0 || offset >= int32(previous->rows.size()))
-			return false;
-		previous->rows[size_t(offset)] = std::move(change->row);
-		return true;
+		return previous != nullptr && merge_row_change(previous, change);
 	}
 	if (auto* frame = std::get_if<ViewFrame>(&op)) {
 		auto* previous = std::get_if<ViewFrame>(&last);

@@ -112,11 +112,6 @@ private:
 		bool enabled = true;
 		bool radioMode = false;
 	};
-	struct PendingRows {
-		display_id view = 0;
-		int32 index = 0;
-		std::deque<DisplayRow> rows;
-	};
 
 	// The window itself (ServerWindow.cpp).
 	void CreateFilePanel(const display_op::WindowCreate& create);
@@ -171,7 +166,7 @@ private:
 	// The list's rows (ServerWindowRows.cpp).
 	OutlineView* ListOf(display_id view) const;
 	// A change of a row that is still pending lands in the pending block; false for others.
-	bool ChangePendingRow(const display_op::RowChange& change);
+	bool ChangePendingRow(display_op::RowChange& change);
 	void Apply(display_op::RowsInsert& insert);
 	void Apply(const display_op::RowsRemove& remove);
 	void Apply(const display_op::RowChange& change);
@@ -233,5 +228,5 @@ private:
 	std::vector<std::pair<uint32, uint32>> fShortcuts;
 	display_id fDefaultButton = 0;
 	display_id fFocus = 0;
-	std::optional<PendingRows> fPendingRows;
+	std::optional<display_op::RowsInsert> fPendingRows;
 };

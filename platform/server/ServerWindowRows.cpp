@@ -30,7 +30,7 @@ void ServerWindow::FlushRows()
 {
 	if (!fPendingRows)
 		return;
-	PendingRows pending = std::move(*fPendingRows);
+	display_op::RowsInsert pending = std::move(*fPendingRows);
 	fPendingRows.reset();
 	if (OutlineView* list = ListOf(pending.view)) {
 		list->BeginBatch();
@@ -50,29 +50,16 @@ void ServerWindow::FinishDrain()
 
 void ServerWindow::Apply(display_op::RowsInsert& insert)
 {
-	if (fPendingRows && fPendingRows->view == insert.view) {
-		PendingRows& pending = *fPendingRows;
-		const int32 end = pending.index + int32(pending.rows.size());
-		// Rows inserted inside or at either end of the pending block land in it; the rest
-		// of the list does not move in between.
-		if (insert.index >= pending.index && insert.index <= end) {
-			const auto at = pending.rows.begin() + (insert.index - pending.index);
-			pending.rows.insert(at, std::make_move_iterator(insert.rows.begin()),
-			                    std::make_move_iterator(insert.rows.end()));
-			return;
-		}
-	}
+	// The rest of the list does not move while rows join the pending block.
+	if (fPendingRows && display_op::merge_rows(&*fPendingRows, &insert))
+		return;
 	FlushRows();
-	fPendingRows = PendingRows{insert.view, insert.index, std::move(insert.rows)};
+	fPendingRows = std::move(insert);
 }
 
-bool ServerWindow::ChangePendingRow(const display_op::RowChange& change)
+bool ServerWindow::ChangePendingRow(display_op::RowChange& change)
 {
-	if (!fPendingRows || fPendingRows->view != change.view || change.index < fPendingRows->index ||
-	    change.index >= fPendingRows->index + int32(fPendingRows->rows.size()))
-		return false;
-	fPendingRows->rows[size_t(change.index - fPendingRows->index)] = change.row;
-	return true;
+	return fPendingRows && display_op::merge_row_change(&*fPendingRows, &change);
 }
 
 void ServerWindow::Apply(const display_op::RowsRemove& remove)

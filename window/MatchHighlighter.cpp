@@ -112,7 +112,12 @@ void add_unique(std::vector<char32_t>* set, char32_t c)
 // with.
 struct CompiledExpression {
 	CompiledExpression() { memset(&buffer, 0, sizeof(buffer)); }
-	~CompiledExpression() { regfree(&buffer); } // frees the fastmap as well
+	~CompiledExpression()
+	{
+		regfree(&buffer); // frees the fastmap as well
+		free(regs.start);
+		free(regs.end);
+	}
 	CompiledExpression(const CompiledExpression&) = delete;
 	CompiledExpression& operator=(const CompiledExpression&) = delete;
 
@@ -132,6 +137,10 @@ struct CompiledExpression {
 	}
 
 	re_pattern_buffer buffer;
+	// Where matching puts the match's bounds. The buffer allocates them at its first match and
+	// reuses them after, so each buffer has its own: one shared with another buffer would be
+	// allocated anew, and the first allocation lost.
+	mutable re_registers regs = {0, nullptr, nullptr};
 };
 
 bool is_ascii(const char* text, int32 length)
@@ -185,8 +194,6 @@ bool ascii_matches_as_in_c(const char* expression, locale_t locale, locale_t c)
 struct MatchHighlighter::Expression {
 	~Expression()
 	{
-		free(regs.start);
-		free(regs.end);
 		if (cLocale != locale_t(0))
 			freelocale(cLocale);
 	}
@@ -194,7 +201,6 @@ struct MatchHighlighter::Expression {
 	CompiledExpression inLocale;
 	std::unique_ptr<CompiledExpression> ascii;
 	locale_t cLocale = locale_t(0);
-	mutable re_registers regs = {0, nullptr, nullptr};
 };
 
 MatchHighlighter::MatchHighlighter(const char* text, bool caseSensitive, bool escapeText,
@@ -353,8 +359,9 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::FindExpression(const char
 	// A line of ASCII characters alone is matched in the C locale where that matches the same.
 	const bool ascii = fExpression->ascii != nullptr && is_ascii(text, length);
 	ThreadLocale inGrepsLocale(ascii ? fExpression->cLocale : fLocale);
-	re_pattern_buffer* buffer = ascii ? &fExpression->ascii->buffer : &fExpression->inLocale.buffer;
-	re_registers* regs = &fExpression->regs;
+	CompiledExpression& compiled = ascii ? *fExpression->ascii : fExpression->inLocale;
+	re_pattern_buffer* buffer = &compiled.buffer;
+	re_registers* regs = &compiled.regs;
 	std::vector<std::pair<int32, int32>> matches;
 	// As grep -o does: the leftmost longest match at or after where the last one ended, in the
 	// whole line (anchors and word edges see the text before it); an empty match is passed over.

@@ -70,7 +70,25 @@ public:
 	thread_id Thread() const { return fThreadId; }
 
 private:
-	struct Job;
+	// One file of the run, from the moment the walk delivers it until it has been reported.
+	struct Job {
+		std::string path;
+		// The escaped form of the path, as it goes into the command line and error texts.
+		std::string escaped;
+		// Whether the user chose the file itself, rather than the walk finding it in a folder.
+		bool chosenByHand = false;
+		// The slot whose command and temporary file the file's grep uses.
+		size_t slot = 0;
+		// The ticket of its start with the run's CommandStarter; 0 when it runs no command.
+		uint64 startTicket = 0;
+		// Whether its grep was started; read once the start's ticket has been waited for.
+		bool started = false;
+		// Why it could not be started, when it was not.
+		std::string startError;
+		// Set instead of all else for a folder or file that the walk could not open: the error
+		// row that stands in its place.
+		std::string walkError;
+	};
 
 	static status_t SpawnThread(void* data);
 	status_t GrepperThread();
@@ -108,10 +126,21 @@ private:
 	bool ExamineFile(BEntry& entry, char* path);
 	bool IsOnStack(const BDirectory* dir) const;
 	bool IsTemporaryHolder(const BDirectory* dir) const;
+	// Opens the folder the walk starts from, as the bottom of the stack.
+	void OpenTopFolder();
 
 	// What the walk keeps of each folder on the stack besides its reader, one element per
 	// element of fDirectories.
-	struct Level;
+	struct Level {
+		// With "Sort by Name": the folder's entries (not traversed), in name order, read whole
+		// the first time the walk asks for one; `next` is the next to hand out.
+		bool listed = false;
+		std::vector<BEntry> entries;
+		size_t next = 0;
+		// With "Skip Ignored Files": whether what git ignores is left out here; not below a folder
+		// that git ignores and the user chose by hand, which is searched with all it holds.
+		bool checkIgnored = true;
+	};
 
 	BList fDirectories;
 	std::vector<Level> fLevels;

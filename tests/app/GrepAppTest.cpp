@@ -13,6 +13,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
+#include "tests/support/TempFolder.h"
 #include "tests/window/QuitEveryWindow.h"
 #include "window/GrepWindow.h"
 
@@ -26,8 +27,8 @@ class GrepAppTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/app-test-XXXXXX";
-		fRoot = mkdtemp(pattern);
+		ASSERT_TRUE(fFolder.Make("app-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		for (const char* sub : {"home", "config", "run", "data", "tree"})
 			fs::create_directories(fRoot / sub);
 		fs::permissions(fRoot / "run", fs::perms::owner_all);
@@ -44,8 +45,7 @@ protected:
 		fApp->Unlock();
 		quit_every_window(fApp);
 		delete fApp;
-		std::error_code ignored;
-		fs::remove_all(fRoot, ignored);
+		fFolder.Remove();
 	}
 
 	std::string Write(const std::string& name)
@@ -65,6 +65,7 @@ protected:
 	// The codes of the messages waiting in the application's queue, in order.
 	int32 QueuedCount() { return fApp->CountQueuedMessages(); }
 
+	TempFolder fFolder;
 	fs::path fRoot;
 	GrepApp* fApp = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Looper.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ std::atomic<int32> sEarlierHandlerCalls{0};
 extern "C" void earlier_handler(int)
 {
 	sEarlierHandlerCalls++;
-}
-
-bool wait_for(const std::function<bool()>& condition)
-{
-	bigtime_t end = system_time() + 30000000;
-	while (!condition() && system_time() < end)
-		snooze(2000);
-	return condition();
 }
 
 class QuitSignalWatcherTest : public ::testing::Test {
@@ -105,7 +98,7 @@ TEST_F(QuitSignalWatcherTest, EachSignalAsksTheApplicationToQuit)
 		else
 			ASSERT_EQ(raise(row.signal), 0);
 		expected++;
-		ASSERT_TRUE(wait_for([&] { return fLooper->fRequests >= expected; }));
+		ASSERT_TRUE(wait_until([&] { return fLooper->fRequests >= expected; }));
 		EXPECT_EQ(sEarlierHandlerCalls, 0) << "the earlier handler is not called as well";
 	}
 
@@ -115,7 +108,7 @@ TEST_F(QuitSignalWatcherTest, EachSignalAsksTheApplicationToQuit)
 	for (int i = 0; i < kBurst; i++)
 		ASSERT_EQ(raise(SIGINT), 0);
 	expected += kBurst;
-	EXPECT_TRUE(wait_for([&] { return fLooper->fRequests == expected; }));
+	EXPECT_TRUE(wait_until([&] { return fLooper->fRequests == expected; }));
 
 	watcher.Stop();
 	int32 requests = fLooper->fRequests;
@@ -133,7 +126,7 @@ TEST_F(QuitSignalWatcherTest, EachSignalAsksTheApplicationToQuit)
 	QuitSignalWatcher second;
 	ASSERT_EQ(second.Start(BMessenger(fLooper)), B_OK);
 	ASSERT_EQ(raise(SIGTERM), 0);
-	EXPECT_TRUE(wait_for([&] { return fLooper->fRequests > requests; }));
+	EXPECT_TRUE(wait_until([&] { return fLooper->fRequests > requests; }));
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <ftw.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +32,7 @@
 #include "platform/storage/Node.h"
 #include "platform/support/ByteOrder.h"
 #include "platform/support/TypeConstants.h"
+#include "tests/support/TempFolder.h"
 
 struct RawAttr {
 	type_code type;
@@ -140,11 +140,8 @@ class ModelFixture : public ::testing::TestWithParam<bool> {
 protected:
 	void SetUp() override
 	{
-		const char* base = getenv("TMPDIR");
-		std::string pattern =
-		    std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/model-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
+		ASSERT_TRUE(fFolder.Make("model-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		fHome = fRoot + "/home";
 		ASSERT_EQ(mkdir(fHome.c_str(), 0700), 0);
 		ASSERT_EQ(mkdir((fRoot + "/run").c_str(), 0700), 0);
@@ -167,8 +164,7 @@ protected:
 			else
 				unsetenv(name.c_str());
 		}
-		if (!fRoot.empty())
-			nftw(fRoot.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+		fFolder.Remove();
 	}
 
 	bool UseStore() const { return GetParam(); }
@@ -258,6 +254,7 @@ protected:
 		               std::string(value + 4, size_t(got - 4))};
 	}
 
+	TempFolder fFolder;
 	std::string fRoot;
 	std::string fHome;
 	std::string fConfig;
@@ -281,12 +278,6 @@ private:
 		close(fd);
 		unlink(probe.c_str());
 		return ok;
-	}
-
-	static int remove_one(const char* path, const struct stat*, int, struct FTW*)
-	{
-		remove(path);
-		return 0;
 	}
 
 	std::vector<std::pair<std::string, std::optional<std::string>>> fSavedEnv;

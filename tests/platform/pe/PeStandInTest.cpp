@@ -20,23 +20,11 @@
 #include "platform/app/RosterRegistry.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Entry.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 constexpr const char* kPeSignature = "application/x-vnd.beunited.pe";
-constexpr bigtime_t kWait = 30000000;
-
-bool wait_until(const std::function<bool()>& condition, bigtime_t timeout = kWait)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return condition();
-		snooze(20000);
-	}
-	return true;
-}
-
 class PeStandInTest : public PeFixture {
 protected:
 	void SetUp() override
@@ -76,7 +64,7 @@ protected:
 		if (team < 0)
 			return;
 		(void)BMessenger(nullptr, team).SendMessage(B_QUIT_REQUESTED);
-		if (!wait_until([&] { return !be_roster->IsRunning(&fPe); }, 10000000))
+		if (!wait_until([&] { return !be_roster->IsRunning(&fPe); }, std::chrono::seconds(10)))
 			kill(team, SIGKILL);
 	}
 
@@ -176,7 +164,7 @@ TEST_F(PeStandInTest, AnIdleStandInQuitsAndTheNextRequestStartsAnotherOne)
 	team_id first = be_roster->TeamFor(&fPe);
 	ASSERT_GE(first, 0);
 	// Half a minute without a request, and some slack for a loaded machine.
-	EXPECT_TRUE(wait_until([&] { return !be_roster->IsRunning(&fPe); }, 90000000));
+	EXPECT_TRUE(wait_until([&] { return !be_roster->IsRunning(&fPe); }, std::chrono::seconds(90)));
 	EXPECT_EQ(OpenAndRecord(file, 2), (std::vector<std::string>{"gedit", "+2", file}));
 	EXPECT_NE(be_roster->TeamFor(&fPe), first);
 }

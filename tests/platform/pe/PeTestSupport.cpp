@@ -8,9 +8,8 @@ namespace fs = std::filesystem;
 
 void PeFixture::SetUp()
 {
-	char pattern[] = "/tmp/rmx-pe-test-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	fRoot = pattern;
+	ASSERT_TRUE(fFolder.Make("rmx-pe-test")) << fFolder.Error();
+	fRoot = fFolder.Path();
 	for (const char* folder : {"bin", "home", "config", "etc", "data/applications",
 	                           "share/applications", "tree", "records", "runtime"})
 		fs::create_directories(fRoot + "/" + folder);
@@ -19,9 +18,7 @@ void PeFixture::SetUp()
 
 void PeFixture::TearDown()
 {
-	std::error_code ignored;
-	if (!fRoot.empty())
-		fs::remove_all(fRoot, ignored);
+	fFolder.Remove();
 }
 
 std::string PeFixture::AddProgram(const std::string& name, const std::string& folder)

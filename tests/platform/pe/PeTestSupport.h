@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pe/EditorEnvironment.h"
+#include "tests/support/TempFolder.h"
 
 class PeFixture : public ::testing::Test {
 protected:
@@ -38,6 +39,7 @@ protected:
 
 	std::string Bin() const { return fRoot + "/bin"; }
 
+	TempFolder fFolder;
 	std::string fRoot;
 };
 

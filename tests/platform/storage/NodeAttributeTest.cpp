@@ -418,11 +418,9 @@ TEST(NodeAttributeModes, BothModesGiveTheSameResults)
 {
 	std::vector<std::string> results[2];
 	for (int mode = 0; mode < 2; mode++) {
-		const char* base = getenv("TMPDIR");
-		std::string folder = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
-		                     "/storage-modes-XXXXXX";
-		ASSERT_NE(mkdtemp(folder.data()), nullptr);
-		std::string file = folder + "/settings";
+		TempFolder folder;
+		ASSERT_TRUE(folder.Make("storage-modes")) << folder.Error();
+		std::string file = folder.At("settings");
 		int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0644);
 		ASSERT_GE(fd, 0);
 		close(fd);
@@ -433,10 +431,6 @@ TEST(NodeAttributeModes, BothModesGiveTheSameResults)
 			results[mode] = run_calls(node);
 		}
 		set_attribute_fallback_for_testing(false);
-		std::string store = folder + "/.settings.attributes";
-		unlink(store.c_str());
-		unlink(file.c_str());
-		rmdir(folder.c_str());
 	}
 	EXPECT_EQ(results[0], results[1]);
 }

@@ -3,33 +3,24 @@
 // A private temporary folder for one test, removed with everything in it afterwards, and small
 // helpers that make files, folders and links in it with the C library directly.
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
+
 class StorageFixture : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		const char* base = getenv("TMPDIR");
-		std::string pattern =
-		    std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/storage-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
+		ASSERT_TRUE(fFolder.Make("storage-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 	}
 
-	void TearDown() override
-	{
-		if (!fRoot.empty()) {
-			chmod(fRoot.c_str(), 0700);
-			nftw(fRoot.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
-		}
-	}
+	void TearDown() override { fFolder.Remove(); }
 
 	std::string At(const std::string& relative) const { return fRoot + "/" + relative; }
 
@@ -65,12 +56,6 @@ protected:
 		return content;
 	}
 
+	TempFolder fFolder;
 	std::string fRoot;
-
-private:
-	static int remove_one(const char* path, const struct stat*, int, struct FTW*)
-	{
-		remove(path);
-		return 0;
-	}
 };

@@ -18,6 +18,7 @@
 #include "search/DecoderStatus.h"
 #include "search/ResultBudget.h"
 #include "search/SearchPaths.h"
+#include "search/ShellEscape.h"
 #include "search/Utf8Strdup.h"
 
 namespace {
@@ -64,18 +65,10 @@ std::string find_decoder()
 	return RUMMIXFINDER_DECODER_BUILD_PATH;
 }
 
-// `text` between double quotes for the shell, with the four characters that stay special
-// there escaped.
+// `text` between double quotes for the shell.
 std::string quoted(const std::string& text)
 {
-	std::string result = "\"";
-	for (char c : text) {
-		if (c == '"' || c == '$' || c == '`' || c == '\\')
-			result += '\\';
-		result += c;
-	}
-	result += '"';
-	return result;
+	return "\"" + shell_escape(text) + "\"";
 }
 
 // How many bytes of a full piece to keep so that it ends at a UTF-8 character boundary: a

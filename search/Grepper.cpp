@@ -23,6 +23,7 @@
 #include "search/SearchPaths.h"
 #include "search/SearchWidth.h"
 #include "search/ShellCommand.h"
+#include "search/ShellEscape.h"
 
 namespace {
 
@@ -156,10 +157,7 @@ status_t Grepper::GrepperThread()
 			}
 			job.path = path;
 			job.chosenByHand = fNameChosenByHand;
-			std::vector<char> escaped(2 * job.path.size() + 1);
-			memcpy(escaped.data(), path, job.path.size() + 1);
-			EscapeSpecialChars(escaped.data());
-			job.escaped = escaped.data();
+			job.escaped = EscapeSpecialChars(job.path);
 			job.slot = freeSlots.back();
 			freeSlots.pop_back();
 			// A deque keeps its elements in place as it grows at the back and shrinks at the
@@ -265,15 +263,7 @@ void Grepper::SetPattern(const char* text)
 	*out = '\0';
 }
 
-void Grepper::EscapeSpecialChars(char* path)
+std::string Grepper::EscapeSpecialChars(const std::string& path)
 {
-	size_t length = strlen(path);
-	std::string copy(path, length);
-	char* out = path;
-	for (char c : copy) {
-		if (c == '"' || c == '$' || c == '`' || c == '\\')
-			*out++ = '\\';
-		*out++ = c;
-	}
-	*out = '\0';
+	return shell_escape(path);
 }

@@ -108,9 +108,9 @@ private:
 	status_t PrepareSlot(size_t slot, const std::string& runFolder);
 
 	void SetPattern(const char* text);
-	// Puts a backslash before each of the characters that the shell still treats specially
-	// between double quotes. `path` must have room for twice its length plus the terminator.
-	void EscapeSpecialChars(char* path);
+	// `path` with a backslash before each of the characters that the shell still treats
+	// specially between double quotes, as it goes into a command line.
+	static std::string EscapeSpecialChars(const std::string& path);
 
 	// The next file's path, or (with *walkError set and `path` left alone) a folder or file
 	// that the walk could not open for lack of descriptors or memory, to be shown as an error.

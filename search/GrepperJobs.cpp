@@ -69,11 +69,8 @@ status_t Grepper::PrepareSlot(size_t slot, const std::string& runFolder)
 	char name[64];
 	snprintf(name, sizeof(name), "/Rummixfinder%ld", long(fThreadId));
 	std::string path = folder + name;
-	std::vector<char> escaped(2 * path.size() + 1);
-	memcpy(escaped.data(), path.c_str(), path.size() + 1);
-	EscapeSpecialChars(escaped.data());
 	fTempPaths[slot] = path;
-	fEscapedTempPaths[slot] = escaped.data();
+	fEscapedTempPaths[slot] = EscapeSpecialChars(path);
 	fErrorPaths[slot] = folder + "/errors";
 	return B_OK;
 }

@@ -2,25 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
-// What the shell makes of `text` escaped and put between double quotes.
-std::string through_shell(const std::string& text)
+// Whether the shell makes of `text`, escaped and put between double quotes, the text itself: the
+// shell compares it with the text handed over untouched in the environment.
+bool survives_shell(const std::string& text)
 {
-	std::string command = "printf '%s' \"" + shell_escape(text) + "\"";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return "<popen failed>";
-	std::string output;
-	char buffer[256];
-	size_t count;
-	while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, count);
-	pclose(pipe);
-	return output;
+	if (setenv("SHELL_ESCAPE_EXPECTED", text.c_str(), 1) != 0)
+		return false;
+	std::string command = "[ \"" + shell_escape(text) + "\" = \"$SHELL_ESCAPE_EXPECTED\" ]";
+	int status = system(command.c_str());
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -40,7 +36,7 @@ TEST(ShellEscapeTest, ShellHandsTheTextOnUnchanged)
 	    "",
 	};
 	for (const char* text : texts)
-		EXPECT_EQ(through_shell(text), text) << "escaped: " << shell_escape(text);
+		EXPECT_TRUE(survives_shell(text)) << text << " escaped: " << shell_escape(text);
 }
 
 TEST(ShellEscapeTest, EscapesOnlyTheFourSpecialCharacters)

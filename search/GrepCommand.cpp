@@ -14,6 +14,7 @@
 
 #include "platform/app/Message.h"
 #include "platform/kernel/ProcessLauncher.h"
+#include "platform/support/Utf8Characters.h"
 #include "platform/textencoding/UTF8.h"
 #include "search/DecoderStatus.h"
 #include "search/ResultBudget.h"
@@ -32,14 +33,6 @@ const char kBinaryFileMatches[] = "Binary file matches";
 struct Freed {
 	void operator()(char* text) const { free(text); }
 };
-
-size_t count_characters(const char* text)
-{
-	size_t count = 0;
-	for (const char* at = text; *at != '\0'; at++)
-		count += (static_cast<unsigned char>(*at) & 0xC0) != 0x80;
-	return count;
-}
 
 size_t count_substitutes(const char* text)
 {
@@ -77,7 +70,7 @@ size_t whole_characters(const char* text, size_t length)
 {
 	size_t start = length;
 	while (start > 0 && length - start < 4 &&
-	       (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+	       is_utf8_continuation(static_cast<unsigned char>(text[start - 1])))
 		start--;
 	if (start == 0)
 		return length;
@@ -355,7 +348,8 @@ std::string GrepCommand::SearchText(uint32 encoding, const char* text)
 	    strdup_to_utf8(encoding, encoded.get(), int32(strlen(encoded.get()))));
 	// Every character has one counterpart; a text that lost some on the way (a conversion
 	// that ran out of room) is searched as typed, never cut short or emptied.
-	if (decoded == nullptr || count_characters(decoded.get()) != count_characters(text))
+	if (decoded == nullptr || count_utf8_characters(decoded.get(), strlen(decoded.get())) !=
+	                              count_utf8_characters(text, strlen(text)))
 		return text;
 	return decoded.get();
 }

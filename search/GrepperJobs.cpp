@@ -14,6 +14,7 @@
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
 #include "platform/storage/Entry.h"
+#include "platform/support/Utf8Characters.h"
 #include "search/GrepCommand.h"
 #include "search/SearchPaths.h"
 #include "search/ShellCommand.h"
@@ -41,7 +42,7 @@ std::string first_diagnostic(const std::string& errorPath)
 	if (length == kDiagnosticLimit && line.size() == length) {
 		// Cut short: a character cut in two goes.
 		size_t end = line.size();
-		while (end > 0 && (static_cast<unsigned char>(line[end - 1]) & 0xC0) == 0x80)
+		while (end > 0 && is_utf8_continuation(static_cast<unsigned char>(line[end - 1])))
 			end--;
 		if (end > 0 && static_cast<unsigned char>(line[end - 1]) >= 0xC0)
 			line.erase(end - 1);

@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <locale.h>
 
+#include "platform/support/Utf8Characters.h"
+
 namespace {
 
 // Where a dot, a number and the other characters stand: a dot first, a number where the digit
@@ -47,7 +49,7 @@ unsigned long decode(const unsigned char* at, const unsigned char* end, size_t* 
 		return kStrayByteBase + lead;
 	unsigned long codePoint = lead & (0xFF >> (needed + 1));
 	for (size_t i = 1; i < needed; i++) {
-		if ((at[i] & 0xC0) != 0x80)
+		if (!is_utf8_continuation(at[i]))
 			return kStrayByteBase + lead;
 		codePoint = (codePoint << 6) | (at[i] & 0x3F);
 	}

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <regex.h>
 
+#include "platform/support/Utf8Characters.h"
 #include "search/GrepCommand.h"
 
 namespace {
@@ -56,7 +57,7 @@ char32_t decode_utf8(const unsigned char* text, int32 length, int32* at)
 		return kInvalid;
 	}
 	for (int32 i = 1; i <= extra; i++) {
-		if (*at + i >= length || (text[*at + i] & 0xc0) != 0x80) {
+		if (*at + i >= length || !is_utf8_continuation(text[*at + i])) {
 			(*at)++;
 			return kInvalid;
 		}
@@ -322,7 +323,7 @@ bool MatchHighlighter::IsWholeWord(const char* text, int32 length, int32 start, 
 	if (start > 0) {
 		// The character before: back over continuation bytes to its lead byte.
 		int32 lead = start - 1;
-		while (lead > 0 && start - lead < 4 && (bytes[lead] & 0xc0) == 0x80)
+		while (lead > 0 && start - lead < 4 && is_utf8_continuation(bytes[lead]))
 			lead--;
 		int32 at = lead;
 		char32_t before = decode_utf8(bytes, start, &at);

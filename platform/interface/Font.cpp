@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/support/Utf8Characters.h"
+
 namespace {
 
 constexpr float kDefaultSize = 12.0f;
@@ -76,12 +78,8 @@ float BFont::StringWidth(const char* string, int32 length) const
 	if (string == nullptr || length <= 0)
 		return 0;
 	// Count characters, not bytes: continuation bytes of UTF-8 add no width.
-	int32 characters = 0;
-	for (int32 i = 0; i < length && string[i] != '\0'; i++) {
-		if ((uint8(string[i]) & 0xc0) != 0x80)
-			characters++;
-	}
-	float width = characters * fSize * kAdvanceRatio;
+	size_t characters = count_utf8_characters(string, size_t(length));
+	float width = float(characters) * fSize * kAdvanceRatio;
 	if ((fFace & B_BOLD_FACE) != 0)
 		width *= 1.1f;
 	return width;

@@ -4,13 +4,9 @@
 #include <cstring>
 
 #include "platform/interface/Window.h"
+#include "platform/support/Utf8Characters.h"
 
 namespace {
-
-bool is_continuation(char byte)
-{
-	return (uint8(byte) & 0xc0) == 0x80;
-}
 
 // The largest length <= limit that does not cut a UTF-8 character of text in two.
 int32 character_boundary(const char* text, int32 length, int32 limit)
@@ -19,7 +15,7 @@ int32 character_boundary(const char* text, int32 length, int32 limit)
 		return length;
 	if (limit <= 0)
 		return 0;
-	while (limit > 0 && is_continuation(text[limit]))
+	while (limit > 0 && is_utf8_continuation(uint8(text[limit])))
 		limit--;
 	return limit;
 }
@@ -55,13 +51,14 @@ int32 keep_first_line_of_input(const std::string& old, std::string* typed, int32
 	int32 prefix = 0;
 	while (prefix < oldLength && prefix < caret && old[size_t(prefix)] == (*typed)[size_t(prefix)])
 		prefix++;
-	while (prefix > 0 && prefix < newLength && is_continuation((*typed)[size_t(prefix)]))
+	while (prefix > 0 && prefix < newLength &&
+	       is_utf8_continuation(uint8((*typed)[size_t(prefix)])))
 		prefix--;
 	int32 suffix = 0;
 	while (suffix < oldLength - prefix && suffix < newLength - caret &&
 	       old[size_t(oldLength - 1 - suffix)] == (*typed)[size_t(newLength - 1 - suffix)])
 		suffix++;
-	while (suffix > 0 && is_continuation((*typed)[size_t(newLength - suffix)]))
+	while (suffix > 0 && is_utf8_continuation(uint8((*typed)[size_t(newLength - suffix)])))
 		suffix--;
 	const char* added = typed->data() + prefix;
 	int32 kept = first_line_length(added, newLength - prefix - suffix);
@@ -263,13 +260,13 @@ void BTextView::ApplyTypedText(const char* text, int32 selectionStart, int32 sel
 	int32 prefix = 0;
 	while (prefix < oldLength && prefix < newLength && old[size_t(prefix)] == typed[size_t(prefix)])
 		prefix++;
-	while (prefix > 0 && prefix < newLength && is_continuation(typed[size_t(prefix)]))
+	while (prefix > 0 && prefix < newLength && is_utf8_continuation(uint8(typed[size_t(prefix)])))
 		prefix--;
 	int32 suffix = 0;
 	while (suffix < oldLength - prefix && suffix < newLength - prefix &&
 	       old[size_t(oldLength - 1 - suffix)] == typed[size_t(newLength - 1 - suffix)])
 		suffix++;
-	while (suffix > 0 && is_continuation(typed[size_t(newLength - suffix)]))
+	while (suffix > 0 && is_utf8_continuation(uint8(typed[size_t(newLength - suffix)])))
 		suffix--;
 
 	bool cut = false;

@@ -178,7 +178,7 @@ protected:
 		RosterFixture::SetUp();
 		fProgram = Start(PROGRAM, {}, "", {"QT_QPA_PLATFORM=offscreen"});
 		ASSERT_GT(fProgram, 0);
-		ASSERT_TRUE(WaitUntil([&] { return WindowCount() == 1; }, 60000000))
+		ASSERT_TRUE(wait_until([&] { return WindowCount() == 1; }, std::chrono::seconds(60)))
 		    << "the program did not come up";
 	}
 
@@ -186,7 +186,7 @@ protected:
 	{
 		if (fProgram > 0 && waitpid(fProgram, nullptr, WNOHANG) == 0) {
 			kill(fProgram, SIGTERM);
-			(void)WaitExit(fProgram, 30000000);
+			(void)WaitExit(fProgram, std::chrono::seconds(30));
 		}
 		RosterFixture::TearDown();
 	}

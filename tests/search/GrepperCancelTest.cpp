@@ -30,7 +30,7 @@ extern char** environ;
 namespace {
 
 // How long Cancel may take before the test gives up on it. Generous: the machine may be busy.
-constexpr int kCancelSeconds = 60;
+constexpr std::chrono::seconds kCancelBound(60);
 
 // Runs `operation` in a thread of its own and waits a bounded time for it. A hung operation
 // cannot be undone, so the test program then ends at once rather than hang the suite.
@@ -41,8 +41,8 @@ void run_bounded(const char* what, const std::function<void()>& operation)
 		operation();
 		done = true;
 	});
-	if (!wait_until([&] { return done.load(); }, kCancelSeconds)) {
-		ADD_FAILURE() << what << " did not return within " << kCancelSeconds << " s";
+	if (!wait_until([&] { return done.load(); }, kCancelBound)) {
+		ADD_FAILURE() << what << " did not return within " << kCancelBound.count() << " s";
 		fprintf(stderr, "%s hangs; ending the test program\n", what);
 		_exit(1);
 	}

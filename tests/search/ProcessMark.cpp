@@ -106,7 +106,8 @@ std::vector<int> ProcessMark::Processes() const
 	return found;
 }
 
-bool ProcessMark::WaitUntilNoneLeft(const std::vector<int>& keep, int timeoutSeconds) const
+bool ProcessMark::WaitUntilNoneLeft(const std::vector<int>& keep,
+                                    std::chrono::milliseconds timeout) const
 {
 	return wait_until(
 	    [&] {
@@ -116,16 +117,5 @@ bool ProcessMark::WaitUntilNoneLeft(const std::vector<int>& keep, int timeoutSec
 		    }
 		    return true;
 	    },
-	    timeoutSeconds);
-}
-
-bool wait_until(const std::function<bool()>& done, int timeoutSeconds)
-{
-	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > end)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return true;
+	    timeout);
 }

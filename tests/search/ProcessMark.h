@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WaitUntil.h"
+
 // Marks every process that this test process starts from now on, through an environment
 // variable of its own. The mark goes when the object does, and with it every marked process
 // still running.
@@ -26,11 +28,9 @@ public:
 	// again until it has one.
 	std::vector<int> Processes() const;
 	// Waits until no marked process but those in `keep` is alive; false on timeout.
-	bool WaitUntilNoneLeft(const std::vector<int>& keep = {}, int timeoutSeconds = 60) const;
+	bool WaitUntilNoneLeft(const std::vector<int>& keep = {},
+	                       std::chrono::milliseconds timeout = kWaitBound) const;
 
 private:
 	std::string fEntry;
 };
-
-// Waits until `done` returns true, polling; false when it has not within the timeout.
-bool wait_until(const std::function<bool()>& done, int timeoutSeconds = 60);

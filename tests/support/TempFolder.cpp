@@ -11,8 +11,12 @@ namespace {
 
 std::string temporary_base()
 {
+	// A test may point TMPDIR at a folder of its own that is gone by now.
 	const char* base = getenv("TMPDIR");
-	return base != nullptr && base[0] == '/' ? base : "/tmp";
+	struct stat status;
+	if (base != nullptr && base[0] == '/' && stat(base, &status) == 0 && S_ISDIR(status.st_mode))
+		return base;
+	return "/tmp";
 }
 
 // Removes path and, for a folder, what is in it. A test may have left folders without rights

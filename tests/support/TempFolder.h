@@ -1,7 +1,7 @@
 #pragma once
 
 // A private folder for one test: made with mkdtemp under the test's temporary folder ($TMPDIR
-// when it is an absolute path, /tmp otherwise) and removed with everything in it when the object
+// when it names a folder, /tmp otherwise) and removed with everything in it when the object
 // goes, read-only contents included.
 
 #include <string>

@@ -8,26 +8,27 @@
 #include <gtest/gtest.h>
 
 #include "platform/support/Errors.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder {
-	TempFolder()
-	{
-		char pattern[] = "/tmp/credits-test-XXXXXX";
-		fPath = mkdtemp(pattern);
-	}
-	~TempFolder() { fs::remove_all(fPath); }
+// A private folder for one test, where it writes its credits files.
+class CreditsFolder {
+public:
+	CreditsFolder() { EXPECT_TRUE(fFolder.Make("credits-test")) << fFolder.Error(); }
 	std::string Write(const std::string& name, const std::string& text) const
 	{
-		fs::path path = fs::path(fPath) / name;
+		fs::path path = fFolder.At(name);
 		fs::create_directories(path.parent_path());
 		std::ofstream(path) << text;
 		return path.string();
 	}
-	std::string fPath;
+	const std::string& Path() const { return fFolder.Path(); }
+
+private:
+	TempFolder fFolder;
 };
 
 Credits with_contributors(std::initializer_list<const char*> names)
@@ -80,7 +81,7 @@ TEST(CreditsTest, AboutTextIsBuiltFromItsPiecesInOrder)
 
 TEST(CreditsTest, ReadsKeysCommentsAndContributorsInOrder)
 {
-	TempFolder folder;
+	CreditsFolder folder;
 	std::string path = folder.Write("credits", "# comment\n\n"
 	                                           "creator:  The Founders  \r\n"
 	                                           "creator-email: f@example.org\n"
@@ -101,10 +102,10 @@ TEST(CreditsTest, ReadsKeysCommentsAndContributorsInOrder)
 
 TEST(CreditsTest, MissingOrForeignFileKeepsTheBuiltInNames)
 {
-	TempFolder folder;
+	CreditsFolder folder;
 	Credits credits;
 	BString before = credits.AboutText("5.1");
-	EXPECT_NE(credits.SetTo((folder.fPath + "/none").c_str()), B_OK);
+	EXPECT_NE(credits.SetTo((folder.Path() + "/none").c_str()), B_OK);
 	EXPECT_NE(credits.SetTo(folder.Write("other", "just some text\n").c_str()), B_OK);
 	EXPECT_STREQ(credits.AboutText("5.1").String(), before.String());
 	// The built-in names are the shipped file's: a team, never empty.
@@ -114,10 +115,10 @@ TEST(CreditsTest, MissingOrForeignFileKeepsTheBuiltInNames)
 
 TEST(CreditsTest, ShippedFileIsFoundBesideTheExecutableOrInShare)
 {
-	TempFolder folder;
+	CreditsFolder folder;
 	folder.Write("share/rummixfinder/credits", "creator: From Share\n");
-	std::string exe = folder.fPath + "/bin/rummixfinder";
-	fs::create_directories(folder.fPath + "/bin");
+	std::string exe = folder.Path() + "/bin/rummixfinder";
+	fs::create_directories(folder.Path() + "/bin");
 	Credits credits;
 	EXPECT_EQ(credits.SetToShipped(exe.c_str()), B_OK);
 	EXPECT_STREQ(credits.fCreator.String(), "From Share");

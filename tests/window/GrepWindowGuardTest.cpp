@@ -10,6 +10,7 @@
 #include "platform/interface/MenuBar.h"
 #include "platform/interface/TextControl.h"
 #include "platform/storage/Path.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 
@@ -47,19 +48,6 @@ int32 ref_count(const BMessage& message)
 	type_code type;
 	int32 count = 0;
 	return message.GetInfo("refs", &type, &count) == B_OK ? count : 0;
-}
-
-// Waits with a generous bound, for a loaded machine.
-template <typename F>
-bool wait_for(F condition, bigtime_t timeout = 30000000)
-{
-	bigtime_t end = system_time() + timeout;
-	while (system_time() < end) {
-		if (condition())
-			return true;
-		snooze(5000);
-	}
-	return condition();
 }
 
 class GrepWindowGuardTest : public WindowTest {};
@@ -147,7 +135,7 @@ public:
 	bool Release()
 	{
 		int fd = -1;
-		bool opened = wait_for([&] {
+		bool opened = wait_until([&] {
 			fd = open(fPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
 			return fd >= 0;
 		});
@@ -171,7 +159,7 @@ TEST_F(GrepWindowGuardTest, TrimToSelectionDuringASearchLeavesTheTargetAlone)
 	post(window, MSG_START_CANCEL);
 
 	// a.txt has its row; grep now waits on the pipe.
-	ASSERT_TRUE(wait_for(
+	ASSERT_TRUE(wait_until(
 	    [&] { return locked(window, [&] { return results(window)->FullListCountItems() > 0; }); }));
 	locked(window, [&] {
 		ASSERT_EQ(model->fState, STATE_SEARCH);

@@ -42,6 +42,7 @@
 #include "platform/server/ServerWindow.h"
 #include "search/Grepper.h"
 #include "tests/platform/server/ServerTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tests/window/QuitEveryWindow.h"
 #include "window/GrepListView.h"
 #include "window/GrepWindow.h"
@@ -54,9 +55,8 @@ class KeysTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/window-keys-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		fRoot = pattern;
+		ASSERT_TRUE(fFolder.Make("window-keys-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		fs::create_directories(fRoot / "config");
 		fs::create_directories(fRoot / "tree");
 		// Settings of this test only (the history, the options).
@@ -70,8 +70,7 @@ protected:
 		pump_events(50);
 		delete fApp;
 		fApp = nullptr;
-		std::error_code ignored;
-		fs::remove_all(fRoot, ignored);
+		fFolder.Remove();
 	}
 
 	// A window on the tree, shown, with its widgets in place and the desktop's focus.
@@ -176,6 +175,7 @@ protected:
 		});
 	}
 
+	TempFolder fFolder;
 	fs::path fRoot;
 	BApplication* fApp = nullptr;
 	GrepWindow* fWindow = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
+#include "tests/support/TempFolder.h"
 #include "tests/window/QuitEveryWindow.h"
 #include "window/GrepWindow.h"
 
@@ -86,8 +87,8 @@ class WindowTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/window-test-XXXXXX";
-		fRoot = mkdtemp(pattern);
+		ASSERT_TRUE(fFolder.Make("window-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		for (const char* sub : {"home", "config", "run", "data", "tree"})
 			fs::create_directories(fRoot / sub);
 		fs::permissions(fRoot / "run", fs::perms::owner_all);
@@ -103,8 +104,7 @@ protected:
 		CloseAllWindows();
 		delete fApp;
 		fApp = nullptr;
-		std::error_code ignored;
-		fs::remove_all(fRoot, ignored);
+		fFolder.Remove();
 	}
 
 	GrepWindow* Open(BMessage message = BMessage())
@@ -174,6 +174,7 @@ protected:
 		return model;
 	}
 
+	TempFolder fFolder;
 	fs::path fRoot;
 	BApplication* fApp = nullptr;
 };

@@ -132,7 +132,7 @@ TEST_F(RosterTest, StartupMessagesArriveInOrder)
 			entry_ref app = ref_for(SINGLE_APP);
 			ASSERT_EQ(be_roster->Launch(&app, row.launchMessage, &team), B_OK);
 			pid = team;
-			ASSERT_TRUE(WaitUntil([&] {
+			ASSERT_TRUE(wait_until([&] {
 				std::ifstream in(log);
 				std::string text((std::istreambuf_iterator<char>(in)), {});
 				return text.find(" end") != std::string::npos;
@@ -187,7 +187,7 @@ TEST_F(RosterTest, SimultaneousLaunchesEndWithOneInstance)
 	std::vector<pid_t> pids;
 	for (int i = 0; i < kLaunches; i++)
 		pids.push_back(Start(SINGLE_APP));
-	ASSERT_TRUE(WaitUntil([&] { return LogLinesWith(" silent").size() == size_t(kLaunches - 1); }))
+	ASSERT_TRUE(wait_until([&] { return LogLinesWith(" silent").size() == size_t(kLaunches - 1); }))
 	    << "log has " << Log().size() << " lines";
 	std::vector<std::string> ready = LogLinesWith(" ready");
 	ASSERT_EQ(ready.size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(RosterTest, LaunchBySignatureStartsOnceThenDeliversToTheRunningApp)
 	ASSERT_GT(team, 0);
 	ASSERT_TRUE(WaitForEvent(team, "ready"));
 	EXPECT_EQ(events_of(Log(), team), (std::vector<std::string>{"note launching first", "ready"}));
-	ASSERT_TRUE(WaitUntil([&] { return be_roster->IsRunning(kSingle); }));
+	ASSERT_TRUE(wait_until([&] { return be_roster->IsRunning(kSingle); }));
 
 	BMessage second(kNote);
 	second.AddString("text", "second");
@@ -385,7 +385,7 @@ TEST_F(RosterTest, ARequestThatEndsTheApplicationIsStillAnswered)
 			} else {
 				ASSERT_EQ(messenger.SendMessage(&quit), B_OK);
 			}
-			ASSERT_EQ(WaitExit(running, 30000000), 0);
+			ASSERT_EQ(WaitExit(running, std::chrono::seconds(30)), 0);
 		}
 	}
 }
@@ -465,7 +465,7 @@ TEST_F(RosterTest, RepliesReachALocalHandler)
 		echo.AddString("text", text);
 		EXPECT_EQ(messenger.SendMessage(&echo, catcher), B_OK);
 	}
-	EXPECT_TRUE(WaitUntil([&] { return catcher->Texts().size() == 2; }));
+	EXPECT_TRUE(wait_until([&] { return catcher->Texts().size() == 2; }));
 	std::vector<std::string> texts = catcher->Texts();
 	std::sort(texts.begin(), texts.end());
 	EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
@@ -624,7 +624,7 @@ TEST_F(RosterTest, DocumentsOpenThroughXdgOpenWithoutAShell)
 		EXPECT_EQ(be_roster->Launch(&ref), B_OK);
 		// The opener writes its line after it has created the file: wait for the whole line.
 		std::string text;
-		ASSERT_TRUE(WaitUntil([&] {
+		ASSERT_TRUE(wait_until([&] {
 			std::ifstream in(record);
 			text.assign(std::istreambuf_iterator<char>(in), {});
 			return !text.empty() && text.back() == '\n';
@@ -639,9 +639,9 @@ TEST_F(RosterTest, DocumentsOpenThroughXdgOpenWithoutAShell)
 
 TEST(IpcFolderTest, OnlyAPrivateFolderOfOurOwnIsAccepted)
 {
-	char pattern[] = "/tmp/rmx-folder-test-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	std::string root = pattern;
+	TempFolder made;
+	ASSERT_TRUE(made.Make("rmx-folder-test")) << made.Error();
+	const std::string& root = made.Path();
 	mkdir((root + "/open").c_str(), 0755);
 	chmod((root + "/open").c_str(), 0755);
 	mkdir((root + "/private").c_str(), 0700);
@@ -705,7 +705,6 @@ TEST(IpcFolderTest, OnlyAPrivateFolderOfOurOwnIsAccepted)
 	ASSERT_EQ(lines.size(), 1u);
 	EXPECT_NE(lines[0].find(root + "/rummixfinder-roster-"), std::string::npos) << lines[0];
 	EXPECT_NE(lines[0].find("runs alone"), std::string::npos) << lines[0];
-	(void)!system(("rm -rf '" + root + "'").c_str());
 	for (const auto& [name, value] : {std::pair{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}}) {
 		if (value.empty())
 			unsetenv(name);

@@ -16,9 +16,8 @@ extern char** environ;
 
 void RosterFixture::SetUp()
 {
-	char pattern[] = "/tmp/rmx-roster-test-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	fRoot = pattern;
+	ASSERT_TRUE(fFolder.Make("rmx-roster-test")) << fFolder.Error();
+	fRoot = fFolder.Path();
 	for (const char* folder : {"/home", "/runtime", "/data", "/config", "/work"})
 		ASSERT_EQ(mkdir((fRoot + folder).c_str(), 0700), 0);
 	setenv("HOME", (fRoot + "/home").c_str(), 1);
@@ -45,10 +44,7 @@ void RosterFixture::TearDown()
 		if (record.team != getpid())
 			kill(record.team, SIGKILL);
 	}
-	if (!fRoot.empty()) {
-		std::string remove = "rm -rf '" + fRoot + "'";
-		(void)!system(remove.c_str());
-	}
+	fFolder.Remove();
 }
 
 pid_t RosterFixture::Start(const std::string& program, const std::vector<std::string>& args,
@@ -89,18 +85,19 @@ pid_t RosterFixture::Start(const std::string& program, const std::vector<std::st
 	return pid;
 }
 
-int RosterFixture::WaitExit(pid_t pid, bigtime_t timeout)
+int RosterFixture::WaitExit(pid_t pid, std::chrono::milliseconds timeout)
 {
-	bigtime_t deadline = system_time() + timeout;
-	for (;;) {
-		int status = 0;
-		pid_t done = waitpid(pid, &status, WNOHANG);
-		if (done == pid)
-			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		if (done < 0 || system_time() > deadline)
-			return -1;
-		snooze(5000);
-	}
+	int status = 0;
+	pid_t done = 0;
+	wait_until(
+	    [&] {
+		    done = waitpid(pid, &status, WNOHANG);
+		    return done != 0;
+	    },
+	    timeout);
+	if (done != pid)
+		return -1;
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::vector<std::string> RosterFixture::Log() const
@@ -135,25 +132,15 @@ std::vector<std::string> RosterFixture::EventLines(pid_t pid, const std::string&
 	return LinesWhere([&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
-bool RosterFixture::WaitForEvent(pid_t pid, const std::string& event, bigtime_t timeout) const
+bool RosterFixture::WaitForEvent(pid_t pid, const std::string& event,
+                                 std::chrono::milliseconds timeout) const
 {
-	return WaitUntil([&] { return !EventLines(pid, event).empty(); }, timeout);
+	return wait_until([&] { return !EventLines(pid, event).empty(); }, timeout);
 }
 
-bool RosterFixture::WaitForLog(const std::string& text, bigtime_t timeout) const
+bool RosterFixture::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const
 {
-	return WaitUntil([&] { return !LogLinesWith(text).empty(); }, timeout);
-}
-
-bool RosterFixture::WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(5000);
-	}
-	return true;
+	return wait_until([&] { return !LogLinesWith(text).empty(); }, timeout);
 }
 
 void RosterFixture::WriteFile(const std::string& path, const std::string& content) const

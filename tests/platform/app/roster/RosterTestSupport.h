@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/support/SupportDefs.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 class RosterFixture : public ::testing::Test {
 protected:
@@ -22,20 +24,20 @@ protected:
 	pid_t Start(const std::string& program, const std::vector<std::string>& args = {},
 	            const std::string& cwd = "", const std::vector<std::string>& environment = {},
 	            const std::string& outputPath = "");
-	// The exit code of pid, or -1 when it did not end within timeout (microseconds).
-	int WaitExit(pid_t pid, bigtime_t timeout = 30000000);
+	// The exit code of pid, or -1 when it did not end within timeout.
+	int WaitExit(pid_t pid, std::chrono::milliseconds timeout = kWaitBound);
 	// Lines of the helpers' log.
 	std::vector<std::string> Log() const;
 	// Waits until some log line contains text; false on timeout.
-	bool WaitForLog(const std::string& text, bigtime_t timeout = 30000000) const;
-	static bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 30000000);
+	bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = kWaitBound) const;
 	// Lines that contain text.
 	std::vector<std::string> LogLinesWith(const std::string& text) const;
 	// Lines of pid's events that begin with event. A line is "<pid> <event>", and a pid is
 	// matched whole: after the pids wrap, 1234 is also the end of an earlier 31234.
 	std::vector<std::string> EventLines(pid_t pid, const std::string& event) const;
 	// Waits until pid has logged event; false on timeout.
-	bool WaitForEvent(pid_t pid, const std::string& event, bigtime_t timeout = 30000000) const;
+	bool WaitForEvent(pid_t pid, const std::string& event,
+	                  std::chrono::milliseconds timeout = kWaitBound) const;
 	void WriteFile(const std::string& path, const std::string& content) const;
 	// Lines of the log for which wanted is true.
 	std::vector<std::string>
@@ -43,6 +45,7 @@ protected:
 
 	std::string LogPath() const { return fRoot + "/log"; }
 
+	TempFolder fFolder;
 	std::string fRoot;
 	std::vector<pid_t> fChildren;
 };

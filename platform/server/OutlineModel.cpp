@@ -208,14 +208,49 @@ int32 OutlineModel::NumberDigits(const Row& row)
 	return digits;
 }
 
-void OutlineModel::NoteWidth(const Row& row)
+void OutlineModel::NoteNumber(const Row& row)
 {
 	if ((row.look & B_ROW_NUMBERED) != 0)
 		fWidestNumber = std::max(fWidestNumber, NumberDigits(row));
+}
+
+void OutlineModel::NoteWidth(const Row& row) const
+{
 	if (row.level * 4 + row.length > fWidestLevel * 4 + fWidestLength) {
 		fWidestLevel = row.level;
 		fWidestLength = row.length;
 	}
+}
+
+void OutlineModel::NoteShown(const std::vector<int32>& rows)
+{
+	if (fWidthStale)
+		return;
+	for (int32 index : rows)
+		NoteWidth(fRows[size_t(index)]);
+}
+
+void OutlineModel::UpdateWidest() const
+{
+	if (!fWidthStale)
+		return;
+	fWidthStale = false;
+	fWidestLevel = 0;
+	fWidestLength = 0;
+	for (int32 index : fShown)
+		NoteWidth(fRows[size_t(index)]);
+}
+
+int32 OutlineModel::WidestLevel() const
+{
+	UpdateWidest();
+	return fWidestLevel;
+}
+
+int32 OutlineModel::WidestLength() const
+{
+	UpdateWidest();
+	return fWidestLength;
 }
 
 void OutlineModel::RowChanged(int32 index)
@@ -257,6 +292,7 @@ void OutlineModel::RelinkAll()
 void OutlineModel::RebuildShown()
 {
 	fShown.clear();
+	fWidthStale = true;
 	int32 hideAbove = INT32_MAX; // rows deeper than this lie under a collapsed row
 	for (int32 i = 0; i < CountRows(); i++) {
 		const Row& row = fRows[size_t(i)];
@@ -290,7 +326,7 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 		row.expanded = display.expanded;
 		row.look = display.look;
 		minLevel = std::min(minLevel, row.level);
-		NoteWidth(row);
+		NoteNumber(row);
 		block.push_back(std::move(row));
 		rows.pop_front();
 	}
@@ -364,6 +400,7 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	if (!shown.empty()) {
 		beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
 		fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
+		NoteShown(shown);
 		endInsertRows();
 	}
 	// Their arrows appear.
@@ -404,6 +441,7 @@ void OutlineModel::RemoveRows(int32 index, int32 count)
 	if (tell)
 		beginRemoveRows(QModelIndex(), first, last - 1);
 	fShown.erase(fShown.begin() + first, fShown.begin() + last);
+	fWidthStale = true;
 	for (size_t i = size_t(first); i < fShown.size(); i++)
 		fShown[i] -= count;
 	fRows.erase(fRows.begin() + index, fRows.begin() + index + count);
@@ -433,7 +471,8 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& display)
 		row.highlights = display.highlights;
 		row.expanded = display.expanded;
 		row.look = display.look;
-		NoteWidth(row);
+		NoteNumber(row);
+		fWidthStale = true;
 		RelinkAll();
 		EndReset();
 		return;
@@ -444,7 +483,8 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& display)
 		SetText(&row, display.text.String(), display.text.Length());
 		row.highlights = display.highlights;
 		row.look = display.look;
-		NoteWidth(row);
+		NoteNumber(row);
+		fWidthStale = true;
 		RowChanged(index);
 		PackTexts();
 	}
@@ -486,6 +526,7 @@ void OutlineModel::SetExpanded(int32 index, bool expanded)
 		if (!shown.empty()) {
 			beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
 			fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
+			NoteShown(shown);
 			endInsertRows();
 		}
 	} else {
@@ -493,6 +534,7 @@ void OutlineModel::SetExpanded(int32 index, bool expanded)
 		if (last > at) {
 			beginRemoveRows(QModelIndex(), at, last - 1);
 			fShown.erase(fShown.begin() + at, fShown.begin() + last);
+			fWidthStale = true;
 			endRemoveRows();
 		}
 	}
@@ -530,6 +572,7 @@ void OutlineModel::Clear()
 	fWidestLevel = 0;
 	fWidestLength = 0;
 	fWidestNumber = 0;
+	fWidthStale = false;
 	EndReset();
 }
 

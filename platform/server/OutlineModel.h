@@ -65,10 +65,12 @@ public:
 	// The full-list index of the row's super-row, or -1 at the top level.
 	int32 ParentOf(int32 index) const;
 	QString TextOf(int32 index) const;
-	// The longest row, as outline level and bytes, for the view's width.
-	int32 WidestLevel() const { return fWidestLevel; }
-	int32 WidestLength() const { return fWidestLength; }
-	// The most digits of a numbered row's number, for the width of the numbers' column.
+	// The longest shown row (rows under collapsed rows do not count), as outline level and
+	// bytes, for the view's width.
+	int32 WidestLevel() const;
+	int32 WidestLength() const;
+	// The most digits of a numbered row's number (shown or not), for the width of the numbers'
+	// column.
 	int32 WidestNumber() const { return fWidestNumber; }
 
 	// Presentation: level-0 rows that have sub-rows (the files of a result list) are shown
@@ -131,7 +133,12 @@ private:
 	void BeginReset();
 	void EndReset();
 	void RowChanged(int32 index);
-	void NoteWidth(const Row& row);
+	void NoteWidth(const Row& row) const;
+	void NoteNumber(const Row& row);
+	// The widest shown row: new shown rows widen it; rows hidden or changed make it be worked
+	// out again from the shown rows when next asked.
+	void NoteShown(const std::vector<int32>& rows);
+	void UpdateWidest() const;
 	void SetText(Row* row, const char* text, int32 length);
 	// Packs the texts anew once most of the store has gone.
 	void PackTexts();
@@ -144,8 +151,9 @@ private:
 	bool fStale = false;
 	bool fInBatch = false;
 	int32 fBatchExpansions = 0;
-	int32 fWidestLevel = 0;
-	int32 fWidestLength = 0;
+	mutable int32 fWidestLevel = 0;
+	mutable int32 fWidestLength = 0;
+	mutable bool fWidthStale = false;
 	int32 fWidestNumber = 0;
 	bool fHasFonts = false;
 	QFont fRowFont;

@@ -142,6 +142,8 @@ void OutlineView::RemoveRows(int32 index, int32 count)
 	fApplying = true;
 	fModel->RemoveRows(index, count);
 	fApplying = false;
+	if (!fInBatch)
+		UpdateContentWidth();
 }
 
 void OutlineView::ChangeRow(int32 index, const DisplayRow& row)
@@ -149,6 +151,8 @@ void OutlineView::ChangeRow(int32 index, const DisplayRow& row)
 	fApplying = true;
 	fModel->ChangeRow(index, row);
 	fApplying = false;
+	if (!fInBatch)
+		UpdateContentWidth();
 }
 
 void OutlineView::SetSelection(const std::vector<std::pair<int32, int32>>& ranges)
@@ -216,6 +220,7 @@ void OutlineView::ToggleExpanded(int32 index, bool expanded)
 	if (!fModel->HasChildren(index) || fModel->IsExpanded(index) == expanded)
 		return;
 	fModel->SetExpanded(index, expanded);
+	UpdateContentWidth();
 	if (onExpand)
 		onExpand(index, expanded);
 }

@@ -367,3 +367,38 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 	       double(scrollMs) / (kSteps + 1), int(kFiles), (long long)collapseMs);
 	window->Close();
 }
+
+TEST(OutlineModelTest, TheWidestRowIsTheWidestShownOne)
+{
+	OutlineModel model;
+	const std::string longLine(200, 'x');
+	std::deque<DisplayRow> rows;
+	DisplayRow file;
+	file.text = "/a/file.txt";
+	file.level = 0;
+	file.expanded = false; // Show Lines off
+	rows.push_back(file);
+	DisplayRow line;
+	line.text = ("1:" + longLine).c_str();
+	line.level = 1;
+	rows.push_back(line);
+	model.InsertRows(0, rows);
+	// The long line is hidden under its collapsed file: the view need not be as wide as it.
+	EXPECT_EQ(model.WidestLength(), 11);
+	EXPECT_EQ(model.WidestLevel(), 0);
+
+	model.SetExpanded(0, true);
+	EXPECT_EQ(model.WidestLength(), 202);
+	EXPECT_EQ(model.WidestLevel(), 1);
+
+	model.SetExpanded(0, false);
+	EXPECT_EQ(model.WidestLength(), 11);
+
+	// A shown row that gets shorter narrows the list too.
+	DisplayRow shorter = file;
+	shorter.text = "/a";
+	model.ChangeRow(0, shorter);
+	EXPECT_EQ(model.WidestLength(), 2);
+	model.RemoveRows(0, 2);
+	EXPECT_EQ(model.WidestLength(), 0);
+}

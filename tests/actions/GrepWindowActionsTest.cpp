@@ -328,14 +328,19 @@ protected:
 		bigtime_t end = system_time() + 30000000;
 		while (system_time() < end && count_alerts(fApp) < count)
 			snooze(20000);
-		return locked(fApp, [&] {
-			std::vector<std::string> texts;
+		std::vector<BAlert*> alerts = locked(fApp, [&] {
+			std::vector<BAlert*> found;
 			for (int32 i = 0; i < fApp->CountWindows(); i++) {
 				if (auto* alert = dynamic_cast<BAlert*>(fApp->WindowAt(i)))
-					texts.push_back(alert->TextView()->Text());
+					found.push_back(alert);
 			}
-			return texts;
+			return found;
 		});
+		// An alert's views belong to its own thread: read them with the alert locked.
+		std::vector<std::string> texts;
+		for (BAlert* alert : alerts)
+			texts.push_back(locked(alert, [&] { return std::string(alert->TextView()->Text()); }));
+		return texts;
 	}
 };
 

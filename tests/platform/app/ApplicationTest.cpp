@@ -15,6 +15,7 @@
 #include "platform/app/MainLoop.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -108,16 +109,15 @@ class ApplicationTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/rmx-application-test-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		fRoot = pattern;
+		ASSERT_TRUE(fFolder.Make("rmx-application-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		setenv("HOME", fRoot.c_str(), 1);
 		setenv("XDG_RUNTIME_DIR", fRoot.c_str(), 1);
 		setenv("XDG_DATA_HOME", fRoot.c_str(), 1);
 		setenv("XDG_CONFIG_HOME", fRoot.c_str(), 1);
 	}
 
-	void TearDown() override { (void)!system(("rm -rf '" + fRoot + "'").c_str()); }
+	void TearDown() override { fFolder.Remove(); }
 
 	// Runs the application's loop in a thread of its own, standing for the main thread.
 	std::future<thread_id> RunInThread(BApplication* app)
@@ -136,6 +136,7 @@ protected:
 			looper->Quit();
 	}
 
+	TempFolder fFolder;
 	std::string fRoot;
 };
 

@@ -17,6 +17,7 @@
 
 #include "platform/app/Looper.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -61,8 +62,8 @@ class DocumentOpenerTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/opener-test-XXXXXX";
-		fRoot = mkdtemp(pattern);
+		ASSERT_TRUE(fFolder.Make("opener-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		fs::create_directories(fRoot / "bin");
 		fDocument = (fRoot / "a document.txt").string();
 		std::ofstream(fDocument) << "text\n";
@@ -78,8 +79,7 @@ protected:
 		fLooper->Lock();
 		fLooper->Quit();
 		setenv("PATH", fSavedPath.c_str(), 1);
-		std::error_code ignored;
-		fs::remove_all(fRoot, ignored);
+		fFolder.Remove();
 	}
 
 	// An opener that runs the shell script body with the document as $1.
@@ -90,6 +90,7 @@ protected:
 		chmod(opener.c_str(), 0755);
 	}
 
+	TempFolder fFolder;
 	fs::path fRoot;
 	std::string fDocument;
 	std::string fSavedPath;

@@ -2,6 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 namespace {
 
@@ -98,6 +102,30 @@ void StatusLabel::Announce(const QString& text)
 	QAccessible::updateAccessibility(&update);
 	QAccessibleValueChangeEvent value(this, text);
 	QAccessible::updateAccessibility(&value);
+}
+
+QString StatusLabel::ShownText() const
+{
+	return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void StatusLabel::paintEvent(QPaintEvent* /*event*/)
+{
+	// The label's own drawing would cut a long line off mid-word at the edge, with no sign
+	// that there is more.
+	QPainter painter(this);
+	const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+	style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), ShownText(),
+	                      foregroundRole());
+}
+
+bool StatusLabel::event(QEvent* event)
+{
+	if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && ShownText() != text()) {
+		QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+		return true;
+	}
+	return QLabel::event(event);
 }
 
 void StatusLabel::InstallAccessibility()

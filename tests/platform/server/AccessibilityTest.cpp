@@ -89,6 +89,18 @@ TEST(AccessibilityTest, NamesDescriptionsAndAStatusLineThatSpeaksOnlyWhenAnnounc
 	EXPECT_EQ(accessible->textInterface()->text(0, -1), QStringLiteral("2 files searched, 1 s"));
 	EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("2 files searched, 1 s"));
 	EXPECT_EQ(accessible->textInterface()->characterCount(), 21);
+
+	// A text wider than the line is drawn cut short with an ellipsis; it stays whole for
+	// everything that reads it.
+	const QString whole = QStringLiteral("40 files searched, 0 matching, 0 lines, 0.2 s; 40 files "
+	                                     "could not be searched: sh: 1: Syntax error");
+	status->resize(status->fontMetrics().horizontalAdvance(whole) / 2, status->height());
+	status->setText(whole);
+	EXPECT_EQ(status->text(), whole);
+	EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026))) << status->ShownText().toStdString();
+	EXPECT_TRUE(whole.startsWith(status->ShownText().chopped(1)));
+	status->resize(status->fontMetrics().horizontalAdvance(whole) + 20, status->height());
+	EXPECT_EQ(status->ShownText(), whole);
 	window->Close();
 }
 

@@ -42,10 +42,15 @@ status_t init_attributes(posix_spawnattr_t* attr, ProcessLauncher::Group group)
 	return B_OK;
 }
 
+// A standard descriptor that is opened anew is closed first, so that the open takes its number:
+// a caller at its descriptor limit has no other number free.
 int add_standard_input(posix_spawn_file_actions_t* actions, int input)
 {
-	if (input == ProcessLauncher::kNullInput)
-		return posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+	if (input == ProcessLauncher::kNullInput) {
+		int error = posix_spawn_file_actions_addclose(actions, 0);
+		return error != 0 ? error
+		                  : posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0);
+	}
 	if (input >= 0)
 		return posix_spawn_file_actions_adddup2(actions, input, 0);
 	return 0;
@@ -58,6 +63,8 @@ status_t init_file_actions(posix_spawn_file_actions_t* actions,
 	if (error != 0)
 		return B_FROM_POSIX_ERROR(error);
 	error = add_standard_input(actions, options.standardInput);
+	if (error == 0 && options.standardErrorPath != nullptr)
+		error = posix_spawn_file_actions_addclose(actions, 2);
 	if (error == 0 && options.standardErrorPath != nullptr) {
 		error = posix_spawn_file_actions_addopen(actions, 2, options.standardErrorPath,
 		                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
@@ -169,7 +176,10 @@ CHILD_STEP int run_child_steps(void* data)
 		CHILD_FAIL();
 
 	int input = steps->standardInput;
+	// A standard descriptor that is opened anew is closed first, so that the open takes its
+	// number: a caller at its descriptor limit has no other number free.
 	if (input == ProcessLauncher::kNullInput) {
+		(void)syscall(SYS_close, 0);
 		long null = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY);
 		if (null < 0)
 			CHILD_FAIL();
@@ -184,6 +194,7 @@ CHILD_STEP int run_child_steps(void* data)
 		CHILD_FAIL();
 	}
 	if (steps->standardErrorPath != nullptr) {
+		(void)syscall(SYS_close, 2);
 		long error = syscall(SYS_openat, AT_FDCWD, steps->standardErrorPath,
 		                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
 		if (error < 0)

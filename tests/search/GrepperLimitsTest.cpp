@@ -168,7 +168,7 @@ TEST(GrepperLimitsTest, WhatFindsNoDescriptorIsAnErrorRowNeverSkippedInSilence)
 		}
 		// With room for a few readers the walk gets somewhere before the limit stops it.
 		if (row.room >= 9) {
-			EXPECT_GT(found, 0);
+			EXPECT_GT(found, 0) << testing::PrintToString(error_texts(messages));
 		}
 	}
 }

@@ -378,8 +378,15 @@ class SignalTest(ProgramTest):
         os.makedirs(self.s.env["TMPDIR"])
         for i in range(3000):
             self.s.write("many/f%04d.txt" % i, "needle %d\n" % i)
-        process = self.s.start(self.s.tree())
+        # After the folder the search waits on a pipe that nobody writes to: it still runs
+        # when the signal comes, however fast the folder goes. A pipe is no text file.
+        pipe = os.path.join(self.s.root, "hold")
+        os.mkfifo(pipe)
+        process = self.s.start(self.s.tree(), pipe)
         self.assertWindows(1)
+        code, out = self.s.script("execute", "MenuItem", "Text files only", "of", "Menu",
+                                  "Preferences", "of", "MenuBar", "of", "Window", "0")
+        self.assertEqual(code, 0, out)
         code, out = self.s.script("execute", "MenuItem", encoding, "of", "Menu", "Encoding",
                                   "of", "MenuBar", "of", "Window", "0")
         self.assertEqual(code, 0, out)
@@ -576,11 +583,37 @@ class XDisplayTest(ProgramTest):
         self.press(ids[0], "ctrl+l")
         self.assertTrue(wait_until(lambda: len(self.rows()) == 2))
 
+    def hold_on_a_pipe(self):
+        """A pipe to choose among the files: its search waits for a writer, so the run lasts
+        until the test lets it go (release_pipe) or cancels it, however fast the machine."""
+        pipe = os.path.join(self.s.root, "hold")
+        os.mkfifo(pipe)
+        return pipe
+
+    def release_pipe(self, pipe):
+        # The reader is there once the search has reached the pipe; then it reads its end.
+        def opened():
+            try:
+                os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
+                return True
+            except OSError:
+                return False
+        self.assertTrue(wait_until(opened, 60), "the search never reached the pipe")
+
+    def take_every_file(self):
+        # A pipe is no text file: the search must take every file to reach it.
+        code, out = self.s.script("execute", "MenuItem", "Text files only", "of", "Menu",
+                                  "Preferences", "of", "MenuBar", "of", "Window", "0")
+        self.assertEqual(code, 0, out)
+
     def test_cancel_stops_a_long_search_and_keeps_its_rows(self):
         for i in range(3000):
             self.s.write("many/f%04d.txt" % i, "needle %d\n" % i)
-        self.s.start(self.s.tree())
+        # The first file gives a row, the pipe holds the run, the rest would come after it.
+        pipe = self.hold_on_a_pipe()
+        self.s.start(self.s.tree("many/f0000.txt"), pipe, self.s.tree("many"))
         self.assertWindows(1)
+        self.take_every_file()
         self.start_search("needle")
         self.assertTrue(wait_until(lambda: len(self.rows()) > 0, 30), "no rows arrived")
         self.assertEqual(self.press_button()[0], 0)
@@ -596,17 +629,20 @@ class XDisplayTest(ProgramTest):
         self.s.write("skip-me.txt", "needle\n")
         self.s.write("sub/skipped.txt", "needle\n")
         self.s.write("c.log", "needle\n")
-        # Enough files to search for the run to last while the field is looked at.
         for i in range(1500):
             self.s.write("many/f%04d.txt" % i, "hay %d\n" % i)
-        process = self.s.start(self.s.tree())
+        # The run lasts while the field is looked at: a pipe chosen after the folder holds it.
+        pipe = self.hold_on_a_pipe()
+        process = self.s.start(self.s.tree(), pipe)
         self.assertWindows(1)
+        self.take_every_file()
         code, out = self.view("set", "Text", "FileFilterText", "to", "*.txt !skip*")
         self.assertEqual(code, 0, out)
         self.start_search("needle")
         self.assertEqual(self.view("get", "Label", "Button")[1], "Cancel")
         self.assertEqual(self.view("get", "Enabled", "FileFilterText")[1], "false",
                          "the field takes no edits during a run")
+        self.release_pipe(pipe)
         self.wait_for_end()
         self.assertEqual(self.view("get", "Enabled", "FileFilterText")[1], "true")
         rows = self.rows()

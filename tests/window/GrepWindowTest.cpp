@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 #include "model/MessageCodes.h"
 #include "platform/interface/Alert.h"
@@ -873,9 +874,15 @@ TEST_F(WindowTest, TheFilesFieldPicksTheFilesAndAMalformedPatternStartsNothing)
 
 TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)
 {
+	// After the folder, grep waits on a pipe that nobody writes to: the search cannot end
+	// before the cancel, however fast the folder goes. A pipe is no text file: the option would
+	// leave it out.
+	SaveSettings([](Model& model) { model.fTextOnly = false; });
 	for (int i = 0; i < 3000; i++)
 		Write("f" + std::to_string(i) + ".txt", "needle\n");
-	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	const std::string fifo = (fRoot / "held pipe").string();
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), fifo});
 	start_search(window, "needle");
 	// Wait for some rows to arrive.
 	int32 rowsAtCancel = 0;

@@ -7,6 +7,7 @@
 
 #include "model/MessageCodes.h"
 #include "platform/app/Clipboard.h"
+#include "platform/app/Messenger.h"
 #include "platform/app/Roster.h"
 #include "platform/app/RosterLauncher.h"
 #include "platform/interface/Alert.h"
@@ -15,6 +16,7 @@
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
 #include "platform/storage/Path.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 #include "window/ResultItem.h"
@@ -325,22 +327,42 @@ protected:
 	// The alerts' texts once `count` are open (or after a bounded wait).
 	std::vector<std::string> AlertTexts(int32 count)
 	{
-		bigtime_t end = system_time() + 30000000;
-		while (system_time() < end && count_alerts(fApp) < count)
-			snooze(20000);
-		std::vector<BAlert*> alerts = locked(fApp, [&] {
-			std::vector<BAlert*> found;
-			for (int32 i = 0; i < fApp->CountWindows(); i++) {
-				if (auto* alert = dynamic_cast<BAlert*>(fApp->WindowAt(i)))
-					found.push_back(alert);
-			}
-			return found;
+		std::vector<BAlert*> alerts;
+		(void)wait_until([&] {
+			alerts = RunningAlerts();
+			return int32(alerts.size()) >= count;
 		});
 		// An alert's views belong to its own thread: read them with the alert locked.
 		std::vector<std::string> texts;
 		for (BAlert* alert : alerts)
 			texts.push_back(locked(alert, [&] { return std::string(alert->TextView()->Text()); }));
 		return texts;
+	}
+
+	// The alerts whose own threads run. A watcher thread raises the alert here, and a window is
+	// listed in the application while its constructor still runs: only an answer from the
+	// window's thread says that the alert is whole and may be looked at.
+	std::vector<BAlert*> RunningAlerts()
+	{
+		std::vector<BMessenger> windows = locked(fApp, [&] {
+			std::vector<BMessenger> found;
+			for (int32 i = 0; i < fApp->CountWindows(); i++)
+				found.emplace_back(nullptr, fApp->WindowAt(i));
+			return found;
+		});
+		std::vector<BAlert*> alerts;
+		for (const BMessenger& window : windows) {
+			BMessage ping(four_char_code("ping"));
+			BMessage reply;
+			if (window.SendMessage(&ping, &reply, 0, 200000) != B_OK ||
+			    reply.what != B_MESSAGE_NOT_UNDERSTOOD)
+				continue;
+			BLooper* looper = nullptr;
+			(void)window.Target(&looper);
+			if (auto* alert = dynamic_cast<BAlert*>(looper))
+				alerts.push_back(alert);
+		}
+		return alerts;
 	}
 };
 

@@ -3,9 +3,17 @@
 # AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer, then the
 # message-format fuzzer. Tests run inside a private D-Bus session and an Xvfb display;
 # window tests choose Qt's offscreen platform themselves.
-#   tools/test.sh [plain|address|thread|fuzz ...]   (default: all four)
+#   tools/test.sh [--remove-builds] [plain|address|thread|fuzz ...]   (default: all four)
+# --remove-builds removes each flavour's build folder once its suite has passed, so that the
+# whole run needs the disk of its largest build (about 3 GB) rather than of all four (about 7 GB).
 set -eu
 cd "$(dirname "$0")/.."
+
+remove_builds=false
+if [ "${1:-}" = "--remove-builds" ]; then
+	remove_builds=true
+	shift
+fi
 
 tools/install-deps.sh
 
@@ -47,5 +55,11 @@ for flavour in $flavours; do
 		exit 2
 		;;
 	esac
+	if $remove_builds; then
+		case "$flavour" in
+		plain) rm -rf build ;;
+		*) rm -rf "build-$flavour" ;;
+		esac
+	fi
 done
 echo "All test flavours passed: $flavours"

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/app/Looper.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/RecordingLooper.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -24,39 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32 kFailed = 'fail';
-
-class RecordingLooper : public BLooper {
-public:
-	RecordingLooper() : BLooper("opener test") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what != kFailed) {
-			BLooper::MessageReceived(message);
-			return;
-		}
-		std::lock_guard<std::mutex> lock(fLock);
-		fMessages.push_back(*message);
-	}
-
-	// The failures once `count` have arrived (or after a bounded wait).
-	std::vector<BMessage> Failures(size_t count)
-	{
-		bigtime_t end = system_time() + 30000000;
-		for (;;) {
-			{
-				std::lock_guard<std::mutex> lock(fLock);
-				if (fMessages.size() >= count || system_time() > end)
-					return fMessages;
-			}
-			snooze(10000);
-		}
-	}
-
-private:
-	std::mutex fLock;
-	std::vector<BMessage> fMessages;
-};
 
 class DocumentOpenerTest : public ::testing::Test {
 protected:
@@ -70,7 +37,7 @@ protected:
 		const char* path = getenv("PATH");
 		fSavedPath = path != nullptr ? path : "";
 		setenv("PATH", ((fRoot / "bin").string() + ":" + fSavedPath).c_str(), 1);
-		fLooper = new RecordingLooper;
+		fLooper = new RecordingLooper(&fRecord, "opener test");
 		fLooper->Run();
 	}
 
@@ -94,6 +61,14 @@ protected:
 	fs::path fRoot;
 	std::string fDocument;
 	std::string fSavedPath;
+	// The failures once `count` have arrived (or after a bounded wait).
+	std::vector<BMessage> Failures(int32 count)
+	{
+		(void)fRecord.WaitFor(kFailed, count);
+		return fRecord.Messages(kFailed);
+	}
+
+	MessageRecord fRecord;
 	RecordingLooper* fLooper = nullptr;
 };
 
@@ -107,7 +82,7 @@ TEST_F(DocumentOpenerTest, AFailureArrivesWithTheStatusAndWhatTheOpenerSaid)
 	            "echo \"opening $1\" >&2\necho >&2\necho 'no application for it' >&2\nexit 4");
 	ASSERT_EQ(DocumentOpener::Open(fDocument.c_str(), BMessenger(fLooper), kFailed), B_OK);
 	bigtime_t started = system_time();
-	std::vector<BMessage> failures = fLooper->Failures(1);
+	std::vector<BMessage> failures = Failures(1);
 	ASSERT_EQ(failures.size(), 1u);
 	EXPECT_LT(system_time() - started, 25000000) << "the failure waited for the application";
 	const char* path = nullptr;

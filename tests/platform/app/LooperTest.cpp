@@ -22,7 +22,7 @@ BMessage numbered(uint32 what, int32 value)
 bool finishes(std::function<void()> body)
 {
 	auto done = std::async(std::launch::async, std::move(body));
-	return done.wait_for(kPatience) == std::future_status::ready;
+	return done.wait_for(kWaitBound) == std::future_status::ready;
 }
 
 // Quits a looper that a test started, from the test's thread.
@@ -34,7 +34,7 @@ void quit(BLooper* looper)
 
 TEST(LooperTest, HandlesMessagesInPostingOrder)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	ASSERT_GT(looper->Run(), 0);
 
@@ -48,7 +48,7 @@ TEST(LooperTest, HandlesMessagesInPostingOrder)
 	std::thread other(post, uint32('othr'));
 	post('main');
 	other.join();
-	ASSERT_TRUE(record.WaitFor(600));
+	ASSERT_TRUE(record.WaitForCount(600));
 
 	std::vector<uint32> codes = record.Codes();
 	std::vector<int32> values = record.Values();
@@ -66,7 +66,7 @@ TEST(LooperTest, HandlesMessagesInPostingOrder)
 
 TEST(LooperTest, PostingCopiesTheMessage)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	ASSERT_GT(looper->Run(), 0);
 	{
@@ -76,7 +76,7 @@ TEST(LooperTest, PostingCopiesTheMessage)
 		message.what = 'chgd';
 	}
 	ASSERT_EQ(looper->PostMessage('bare'), B_OK);
-	ASSERT_TRUE(record.WaitFor(2));
+	ASSERT_TRUE(record.WaitForCount(2));
 	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'copy', 'bare'}));
 	EXPECT_EQ(record.Values()[0], 1);
 	quit(looper);
@@ -84,7 +84,7 @@ TEST(LooperTest, PostingCopiesTheMessage)
 
 TEST(LooperTest, PostNeverWaitsForALockedOrBusyLooper)
 {
-	Record record;
+	MessageRecord record;
 	Gate busy;
 	Gate release;
 	auto* looper = new RecordingLooper(&record);
@@ -105,7 +105,7 @@ TEST(LooperTest, PostNeverWaitsForALockedOrBusyLooper)
 	}));
 	EXPECT_EQ(looper->CountQueuedMessages(), 100);
 	release.Open();
-	ASSERT_TRUE(record.WaitFor(101));
+	ASSERT_TRUE(record.WaitForCount(101));
 
 	// Locked by this thread: another thread's posts still return at once.
 	ASSERT_TRUE(looper->Lock());
@@ -115,13 +115,13 @@ TEST(LooperTest, PostNeverWaitsForALockedOrBusyLooper)
 			EXPECT_EQ(messenger.SendMessage('lckd'), B_OK);
 	}));
 	looper->Unlock();
-	ASSERT_TRUE(record.WaitFor(201));
+	ASSERT_TRUE(record.WaitForCount(201));
 	quit(looper);
 }
 
 TEST(LooperTest, MessagesReachTheHandlerTheyAreAimedAt)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	auto* handler = new RecordingHandler(&record);
 	auto* preferred = new RecordingHandler(&record, "preferred");
@@ -138,11 +138,11 @@ TEST(LooperTest, MessagesReachTheHandlerTheyAreAimedAt)
 	ASSERT_EQ(looper->PostMessage(&message, nullptr), B_OK);
 	ASSERT_EQ(BMessenger(handler).SendMessage(&message), B_OK);
 	ASSERT_EQ(BMessenger(nullptr, looper).SendMessage(&message), B_OK);
-	ASSERT_TRUE(record.WaitFor(5));
+	ASSERT_TRUE(record.WaitForCount(5));
 	EXPECT_EQ(record.Handlers(),
 	          (std::vector<BHandler*>{looper, handler, preferred, handler, preferred}));
 
-	Record otherRecord;
+	MessageRecord otherRecord;
 	RecordingHandler stranger(&otherRecord);
 	EXPECT_EQ(looper->PostMessage(&message, &stranger), B_MISMATCHED_VALUES);
 
@@ -160,7 +160,7 @@ TEST(LooperTest, MessagesReachTheHandlerTheyAreAimedAt)
 
 TEST(LooperTest, AMessageForAHandlerThatHasGoneIsDropped)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	auto* handler = new RecordingHandler(&record);
 	looper->AddHandler(handler);
@@ -179,16 +179,15 @@ TEST(LooperTest, AMessageForAHandlerThatHasGoneIsDropped)
 
 	ASSERT_GT(looper->Run(), 0);
 	ASSERT_EQ(looper->PostMessage('next'), B_OK);
-	ASSERT_TRUE(record.WaitFor(1));
+	ASSERT_TRUE(record.WaitForCount(1));
 	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'next'}));
 	quit(looper);
 }
 
 TEST(LooperTest, QuitFromAnotherThreadWaitsForTheEndAndDeletes)
 {
-	Record record;
-	Gate deleted;
-	auto* looper = new RecordingLooper(&record, &deleted);
+	MessageRecord record;
+	auto* looper = new RecordingLooper(&record);
 	thread_id thread = looper->Run();
 	ASSERT_GT(thread, 0);
 	EXPECT_EQ(looper->Thread(), thread);
@@ -199,7 +198,7 @@ TEST(LooperTest, QuitFromAnotherThreadWaitsForTheEndAndDeletes)
 
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
-	EXPECT_TRUE(deleted.IsOpen()) << "Quit returned before the looper was deleted";
+	EXPECT_TRUE(record.IsDeleted()) << "Quit returned before the looper was deleted";
 	EXPECT_EQ(record.Count(), 10u) << "messages posted before the quit were not handled";
 	EXPECT_FALSE(BLooper::IsLooperValid(looper));
 	EXPECT_FALSE(messenger.IsValid());
@@ -211,10 +210,9 @@ TEST(LooperTest, QuitFromAnotherThreadWaitsForTheEndAndDeletes)
 
 TEST(LooperTest, QuitInAHandlerEndsAfterTheCurrentMessage)
 {
-	Record record;
-	Gate deleted;
+	MessageRecord record;
 	Gate hold;
-	auto* looper = new RecordingLooper(&record, &deleted);
+	auto* looper = new RecordingLooper(&record);
 	looper->fOnMessage = [&](BMessage* message) {
 		if (message->what == 'hold')
 			hold.Wait();
@@ -229,16 +227,15 @@ TEST(LooperTest, QuitInAHandlerEndsAfterTheCurrentMessage)
 	thread_id thread = looper->Thread();
 	hold.Open();
 	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
-	EXPECT_TRUE(deleted.IsOpen());
+	EXPECT_TRUE(record.IsDeleted());
 	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'hold', 'quit'}));
 	EXPECT_EQ(messenger.SendMessage('aftr'), B_BAD_PORT_ID);
 }
 
 TEST(LooperTest, QuitRequestedDecidesWhetherAQuitRequestEndsTheLooper)
 {
-	Record record;
-	Gate deleted;
-	auto* looper = new RecordingLooper(&record, &deleted);
+	MessageRecord record;
+	auto* looper = new RecordingLooper(&record);
 	looper->fAllowQuit = false;
 	ASSERT_GT(looper->Run(), 0);
 	BMessenger messenger(looper);
@@ -257,16 +254,15 @@ TEST(LooperTest, QuitRequestedDecidesWhetherAQuitRequestEndsTheLooper)
 	ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
 	// The looper's thread ends once the looper is deleted, destructors and all.
 	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
-	EXPECT_TRUE(deleted.IsOpen());
+	EXPECT_TRUE(record.IsDeleted());
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_TRUE(record.Codes().empty()) << "quit requests must not reach MessageReceived";
 }
 
 TEST(LooperTest, AMessageFromOutsideCannotPassForTheLoopersOwnQuit)
 {
-	Record record;
-	Gate deleted;
-	auto* looper = new RecordingLooper(&record, &deleted);
+	MessageRecord record;
+	auto* looper = new RecordingLooper(&record);
 	ASSERT_GT(looper->Run(), 0);
 	BMessenger messenger(looper);
 
@@ -275,17 +271,17 @@ TEST(LooperTest, AMessageFromOutsideCannotPassForTheLoopersOwnQuit)
 	ASSERT_EQ(messenger.SendMessage(uint32('_QIT')), B_OK);
 	BMessage flattenedQuit('_QIT');
 	ASSERT_EQ(messenger.SendMessage(&flattenedQuit), B_OK);
-	ASSERT_TRUE(record.WaitFor(2));
+	ASSERT_TRUE(record.WaitForCount(2));
 	EXPECT_EQ(record.Codes(), (std::vector<uint32>{'_QIT', '_QIT'}));
-	EXPECT_FALSE(deleted.IsOpen());
+	EXPECT_FALSE(record.IsDeleted());
 	EXPECT_TRUE(messenger.IsValid());
 	quit(looper);
-	EXPECT_TRUE(deleted.IsOpen());
+	EXPECT_TRUE(record.IsDeleted());
 }
 
 TEST(LooperTest, HooksRunAfterEachMessageAndWhenTheQueueDrains)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	Gate hold;
 	looper->fOnMessage = [&](BMessage* message) {
@@ -297,7 +293,7 @@ TEST(LooperTest, HooksRunAfterEachMessageAndWhenTheQueueDrains)
 	(void)looper->PostMessage('two ');
 	(void)looper->PostMessage('thre');
 	hold.Open();
-	ASSERT_TRUE(record.WaitFor(3));
+	ASSERT_TRUE(record.WaitForCount(3));
 	// The drain hook runs after the last handler; lock to wait for it.
 	ASSERT_TRUE(finishes([&] {
 		while (true) {
@@ -318,7 +314,7 @@ TEST(LooperTest, HooksRunAfterEachMessageAndWhenTheQueueDrains)
 
 TEST(LooperTest, DispatchQueuedMessagesHandlesWhatIsQueuedNow)
 {
-	Record record;
+	MessageRecord record;
 	RecordingLooper looper(&record);
 	int32 wakeUps = 0;
 	looper.Queue()->SetWakeUp([&] { wakeUps++; });
@@ -349,27 +345,26 @@ TEST(LooperTest, DispatchQueuedMessagesHandlesWhatIsQueuedNow)
 
 TEST(LooperTest, LoopRunsInTheCallingThreadAndLeavesTheLooperToItsOwner)
 {
-	Record record;
-	Gate deleted;
-	RecordingLooper* looper = new RecordingLooper(&record, &deleted);
+	MessageRecord record;
+	RecordingLooper* looper = new RecordingLooper(&record);
 	std::thread runner([&] { looper->Loop(); });
 	BMessenger messenger(looper);
 	(void)looper->PostMessage('work');
-	ASSERT_TRUE(record.WaitFor(1));
+	ASSERT_TRUE(record.WaitForCount(1));
 	// Quit from another thread waits for the loop to end but does not delete.
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	runner.join();
-	EXPECT_FALSE(deleted.IsOpen());
+	EXPECT_FALSE(record.IsDeleted());
 	EXPECT_FALSE(looper->IsRunning());
 	delete looper;
-	EXPECT_TRUE(deleted.IsOpen());
+	EXPECT_TRUE(record.IsDeleted());
 	EXPECT_FALSE(messenger.IsValid());
 }
 
 TEST(LooperTest, LockIsRecursiveAndTimesOutForOthers)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	ASSERT_TRUE(looper->Lock());
 	ASSERT_TRUE(looper->Lock());
@@ -398,7 +393,7 @@ TEST(LooperTest, LockIsRecursiveAndTimesOutForOthers)
 
 TEST(LooperTest, RunFailsCleanlyWhenNoThreadCanBeMade)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	set_spawn_thread_failures_for_testing(1);
 	EXPECT_EQ(looper->Run(), B_NO_MORE_THREADS);
@@ -412,7 +407,9 @@ TEST(LooperTest, RunFailsCleanlyWhenNoThreadCanBeMade)
 // Resolves the property "Child" to its child handler, the way a window hands scripting on.
 class ScriptedLooper : public RecordingLooper {
 public:
-	ScriptedLooper(Record* record, BHandler* child) : RecordingLooper(record), fChild(child) {}
+	ScriptedLooper(MessageRecord* record, BHandler* child) : RecordingLooper(record), fChild(child)
+	{
+	}
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
 	                           const char* property) override
 	{
@@ -429,7 +426,7 @@ private:
 
 TEST(LooperTest, SpecifiersPickTheHandlerThatAnswers)
 {
-	Record record;
+	MessageRecord record;
 	RecordingHandler child(&record, "child");
 	auto* looper = new ScriptedLooper(&record, &child);
 	looper->AddHandler(&child);
@@ -441,7 +438,7 @@ TEST(LooperTest, SpecifiersPickTheHandlerThatAnswers)
 	plain.AddSpecifier("Other");
 	ASSERT_EQ(looper->PostMessage(&scripted), B_OK);
 	ASSERT_EQ(looper->PostMessage(&plain), B_OK);
-	ASSERT_TRUE(record.WaitFor(2));
+	ASSERT_TRUE(record.WaitForCount(2));
 	EXPECT_EQ(record.Handlers(), (std::vector<BHandler*>{&child, looper}));
 
 	ASSERT_TRUE(looper->Lock());
@@ -455,7 +452,7 @@ namespace {
 
 TEST(LooperListTest, ListsLivingLoopersAndMayBeHeldWhileLoopersComeAndGo)
 {
-	Record record;
+	MessageRecord record;
 	ASSERT_TRUE(finishes([&] {
 		ASSERT_TRUE(BLooper::LockLooperList());
 		int32 before = BLooper::CountLoopers();
@@ -479,7 +476,7 @@ namespace {
 // Its destructor waits, the way a window's waits for its search worker.
 class SlowToGoLooper : public RecordingLooper {
 public:
-	SlowToGoLooper(Record* record, Gate* entered, Gate* release)
+	SlowToGoLooper(MessageRecord* record, Gate* entered, Gate* release)
 	    : RecordingLooper(record), fEntered(entered), fRelease(release)
 	{
 	}
@@ -496,7 +493,7 @@ private:
 
 TEST(LooperTest, ALooperIsSeenGoneOnlyOnceItsWholeDestructorHasRun)
 {
-	Record record;
+	MessageRecord record;
 	Gate entered;
 	Gate release;
 	auto* looper = new SlowToGoLooper(&record, &entered, &release);

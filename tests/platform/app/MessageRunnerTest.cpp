@@ -41,7 +41,7 @@ protected:
 		ASSERT_TRUE(fLooper->Lock());
 		fLooper->Quit();
 	}
-	Record fRecord;
+	MessageRecord fRecord;
 	TimingLooper* fLooper = nullptr;
 };
 
@@ -55,7 +55,7 @@ TEST_F(MessageRunnerTest, SendsCountCopiesAtTheInterval)
 	ASSERT_EQ(runner.InitCheck(), B_OK);
 	tick.ReplaceInt32("i", 1); // the runner sends its own copy
 
-	ASSERT_TRUE(fRecord.WaitFor(3));
+	ASSERT_TRUE(fRecord.WaitForCount(3));
 	std::vector<bigtime_t> times = fLooper->Times();
 	ASSERT_EQ(times.size(), 3u);
 	for (size_t i = 0; i < times.size(); i++)
@@ -86,7 +86,7 @@ TEST_F(MessageRunnerTest, InfoAndChangesWhileRunning)
 	// A shorter interval takes effect now, and a count stops it after that many.
 	ASSERT_EQ(runner.SetCount(2), B_OK);
 	ASSERT_EQ(runner.SetInterval(5000), B_OK);
-	ASSERT_TRUE(fRecord.WaitFor(2));
+	ASSERT_TRUE(fRecord.WaitForCount(2));
 	snooze(30000);
 	EXPECT_EQ(fRecord.Count(), 2u);
 	EXPECT_EQ(runner.SetInterval(5000), B_BAD_VALUE) << "a finished runner took a new interval";
@@ -97,7 +97,7 @@ TEST_F(MessageRunnerTest, DeletingTheRunnerStopsIt)
 {
 	BMessage tick('tick');
 	auto runner = std::make_unique<BMessageRunner>(BMessenger(fLooper), &tick, 2000);
-	ASSERT_TRUE(fRecord.WaitFor(2));
+	ASSERT_TRUE(fRecord.WaitForCount(2));
 	runner.reset();
 	// The queue keeps its order: every tick sent before the runner was gone is handled before
 	// a mark posted now, and any tick after the mark was sent after the runner was deleted.
@@ -156,16 +156,15 @@ TEST_F(MessageRunnerTest, BadArgumentsAreReportedByInitCheck)
 
 TEST_F(MessageRunnerTest, ARunnerWhoseLooperHasGoneStops)
 {
-	Record record;
-	Gate deleted;
-	auto* target = new RecordingLooper(&record, &deleted);
+	MessageRecord record;
+	auto* target = new RecordingLooper(&record);
 	ASSERT_GT(target->Run(), 0);
 	BMessage tick('tick');
 	BMessageRunner runner(BMessenger(target), &tick, 2000);
-	ASSERT_TRUE(record.WaitFor(1));
+	ASSERT_TRUE(record.WaitForCount(1));
 	ASSERT_TRUE(target->Lock());
 	target->Quit();
-	ASSERT_TRUE(deleted.IsOpen());
+	ASSERT_TRUE(record.IsDeleted());
 	// Within a few intervals the runner notices and finishes.
 	bool finished = false;
 	for (int i = 0; i < 1000 && !finished; i++) {

@@ -20,10 +20,7 @@ void quit(BLooper* looper)
 // message until the test opens a gate.
 class AnsweringLooper : public RecordingLooper {
 public:
-	explicit AnsweringLooper(Record* record, Gate* deleted = nullptr)
-	    : RecordingLooper(record, deleted)
-	{
-	}
+	explicit AnsweringLooper(MessageRecord* record) : RecordingLooper(record) {}
 	void MessageReceived(BMessage* message) override
 	{
 		fSawWaitingSource = fSawWaitingSource || message->IsSourceWaiting();
@@ -47,7 +44,7 @@ public:
 
 TEST(MessengerTest, SendWithReplyWaitsForTheAnswer)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new AnsweringLooper(&record);
 	ASSERT_GT(looper->Run(), 0);
 	BMessenger messenger(looper);
@@ -75,7 +72,7 @@ TEST(MessengerTest, SendWithReplyWaitsForTheAnswer)
 
 TEST(MessengerTest, AnUnansweredMessageRepliesNoReply)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new AnsweringLooper(&record);
 	ASSERT_GT(looper->Run(), 0);
 	BMessage reply('none');
@@ -86,7 +83,7 @@ TEST(MessengerTest, AnUnansweredMessageRepliesNoReply)
 
 TEST(MessengerTest, AReplyThatComesTooLateTimesOut)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new AnsweringLooper(&record);
 	ASSERT_GT(looper->Run(), 0);
 	BMessage question('slow');
@@ -95,7 +92,7 @@ TEST(MessengerTest, AReplyThatComesTooLateTimesOut)
 	          B_TIMED_OUT);
 	EXPECT_EQ(reply.what, uint32(B_NO_REPLY));
 	looper->fRelease.Open();
-	ASSERT_TRUE(record.WaitFor(1));
+	ASSERT_TRUE(record.WaitForCount(1));
 	// The late reply goes nowhere and harms nothing.
 	looper->Lock();
 	EXPECT_EQ(looper->fReplyStatus, B_OK);
@@ -105,14 +102,14 @@ TEST(MessengerTest, AReplyThatComesTooLateTimesOut)
 
 TEST(MessengerTest, ADetachedMessageCanBeAnsweredLater)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	BMessage* kept = nullptr;
 	looper->fOnMessage = [&](BMessage*) { kept = looper->DetachCurrentMessage(); };
 	ASSERT_GT(looper->Run(), 0);
 
 	std::thread answer([&] {
-		ASSERT_TRUE(record.WaitFor(1));
+		ASSERT_TRUE(record.WaitForCount(1));
 		looper->Lock();
 		BMessage* message = kept;
 		looper->Unlock();
@@ -131,7 +128,7 @@ TEST(MessengerTest, ADetachedMessageCanBeAnsweredLater)
 
 TEST(MessengerTest, WaitingForItselfIsRefusedInsteadOfDeadlocking)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new RecordingLooper(&record);
 	status_t fromOwnThread = 1;
 	looper->fOnMessage = [&](BMessage* message) {
@@ -142,7 +139,7 @@ TEST(MessengerTest, WaitingForItselfIsRefusedInsteadOfDeadlocking)
 	};
 	ASSERT_GT(looper->Run(), 0);
 	(void)looper->PostMessage('self');
-	ASSERT_TRUE(record.WaitFor(1));
+	ASSERT_TRUE(record.WaitForCount(1));
 	looper->Lock();
 	EXPECT_EQ(fromOwnThread, B_WOULD_BLOCK);
 	// Holding the target's lock would deadlock too.
@@ -154,8 +151,8 @@ TEST(MessengerTest, WaitingForItselfIsRefusedInsteadOfDeadlocking)
 
 TEST(MessengerTest, AsynchronousRepliesGoToTheReplyHandler)
 {
-	Record askedRecord;
-	Record answersRecord;
+	MessageRecord askedRecord;
+	MessageRecord answersRecord;
 	auto* asked = new AnsweringLooper(&askedRecord);
 	auto* answers = new RecordingLooper(&answersRecord);
 	ASSERT_GT(asked->Run(), 0);
@@ -166,13 +163,13 @@ TEST(MessengerTest, AsynchronousRepliesGoToTheReplyHandler)
 	ASSERT_EQ(BMessenger(asked).SendMessage(&question, answers), B_OK);
 	question.ReplaceInt32("i", 5);
 	ASSERT_EQ(asked->PostMessage(&question, nullptr, answers), B_OK);
-	ASSERT_TRUE(answersRecord.WaitFor(2));
+	ASSERT_TRUE(answersRecord.WaitForCount(2));
 	EXPECT_EQ(answersRecord.Codes(), (std::vector<uint32>{'answ', 'answ'}));
 	EXPECT_EQ(answersRecord.Values(), (std::vector<int32>{8, 10}));
 
 	// No reply handler and nobody waiting: the receiver learns that there is no one to tell.
 	ASSERT_EQ(BMessenger(asked).SendMessage(&question), B_OK);
-	ASSERT_TRUE(askedRecord.WaitFor(3));
+	ASSERT_TRUE(askedRecord.WaitForCount(3));
 	asked->Lock();
 	EXPECT_EQ(asked->fReplyStatus, B_BAD_REPLY);
 	asked->Unlock();
@@ -182,7 +179,7 @@ TEST(MessengerTest, AsynchronousRepliesGoToTheReplyHandler)
 
 TEST(MessengerTest, SendersWaitingOnALooperThatQuitsGetNoReply)
 {
-	Record record;
+	MessageRecord record;
 	auto* looper = new AnsweringLooper(&record);
 	Gate entered;
 	Gate release;
@@ -221,7 +218,7 @@ TEST(MessengerTest, InvalidMessengersFailEverySend)
 	EXPECT_FALSE(empty.LockTarget());
 	EXPECT_EQ(empty.SendMessage(static_cast<BMessage*>(nullptr)), B_BAD_VALUE);
 
-	Record record;
+	MessageRecord record;
 	RecordingLooper looper(&record);
 	RecordingLooper other(&record);
 	RecordingHandler loose(&record);
@@ -243,7 +240,7 @@ TEST(MessengerTest, InvalidMessengersFailEverySend)
 
 TEST(MessengerTest, EqualityFollowsTheTarget)
 {
-	Record record;
+	MessageRecord record;
 	RecordingLooper looper(&record);
 	RecordingLooper other(&record);
 	RecordingHandler handler(&record);

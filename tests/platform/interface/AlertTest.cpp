@@ -14,14 +14,6 @@ namespace {
 
 constexpr uint32 kAnswer = four_char_code("tANS");
 
-// Waits until the looper has gone; false on a hang.
-bool wait_until_gone(const BLooper* looper)
-{
-	for (int32 i = 0; i < 20000 && BLooper::IsLooperValid(looper); i++)
-		snooze(1000);
-	return !BLooper::IsLooperValid(looper);
-}
-
 void press(BAlert* alert, int32 index)
 {
 	BMessage click(B_DISPLAY_CLICK);
@@ -73,7 +65,7 @@ TEST(AlertTest, ThePressedButtonReachesTheInvokersTarget)
 	const Case cases[] = {{0, false, 0}, {2, false, 2}, {-1, true, 2}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.expectedWhich);
-		auto record = std::make_shared<Record>();
+		auto record = std::make_shared<MessageRecord>();
 		auto* window = new RecordingWindow(record);
 		ShownWindow shown(window, record);
 		auto* alert = new BAlert("Question", "Which one?", "One", "Two", "Three");
@@ -84,9 +76,9 @@ TEST(AlertTest, ThePressedButtonReachesTheInvokersTarget)
 			press(alert, c.pressed);
 		ASSERT_TRUE(record->WaitFor(kAnswer));
 		EXPECT_TRUE(wait_until_gone(alert));
-		std::lock_guard<std::mutex> guard(record->lock);
+		const std::vector<BMessage> messages = record->Messages();
 		int32 which = -1;
-		EXPECT_EQ(record->messages.front().FindInt32("which", &which), B_OK);
+		EXPECT_EQ(messages.front().FindInt32("which", &which), B_OK);
 		EXPECT_EQ(which, c.expectedWhich);
 	}
 }
@@ -101,7 +93,7 @@ TEST(AlertTest, EscapePressesTheOnlyButtonAndNothingWhenThereAreSeveral)
 	const Case cases[] = {{nullptr, true}, {"Okay", false}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.dismissed);
-		auto record = std::make_shared<Record>();
+		auto record = std::make_shared<MessageRecord>();
 		auto* window = new RecordingWindow(record);
 		ShownWindow shown(window, record);
 		auto* alert = new BAlert("", "Could not open the file.", "Close", c.button1);
@@ -120,10 +112,10 @@ TEST(AlertTest, EscapePressesTheOnlyButtonAndNothingWhenThereAreSeveral)
 		}
 		ASSERT_TRUE(record->WaitFor(kAnswer));
 		EXPECT_TRUE(wait_until_gone(alert));
-		std::lock_guard<std::mutex> guard(record->lock);
-		ASSERT_EQ(record->messages.size(), 1u);
+		const std::vector<BMessage> messages = record->Messages();
+		ASSERT_EQ(messages.size(), 1u);
 		int32 which = -1;
-		EXPECT_EQ(record->messages.front().FindInt32("which", &which), B_OK);
+		EXPECT_EQ(messages.front().FindInt32("which", &which), B_OK);
 		// Escape chose the only button; with two, only Enter's default button answered.
 		EXPECT_EQ(which, c.dismissed ? 0 : 1);
 	}
@@ -138,8 +130,7 @@ TEST(AlertTest, GoAndWaitReturnsThePressedButton)
 	std::thread presser([&] {
 		BMessage click(B_DISPLAY_CLICK);
 		click.AddInt32("view", int32(yes));
-		for (int32 i = 0; i < 20000 && messenger.SendMessage(&click) != B_OK; i++)
-			snooze(1000);
+		EXPECT_TRUE(wait_until([&] { return messenger.SendMessage(&click) == B_OK; }));
 	});
 	EXPECT_EQ(alert->GoAndWait(), 1);
 	presser.join();
@@ -182,9 +173,7 @@ TEST(AlertTest, TheDisplayGetsTheAlertWithItsStyledText)
 	EXPECT_TRUE(found);
 	BMessage click(B_DISPLAY_ENTER);
 	ASSERT_EQ(messenger.SendMessage(&click), B_OK);
-	for (int32 i = 0; i < 20000 && messenger.IsValid(); i++)
-		snooze(1000);
-	EXPECT_FALSE(messenger.IsValid());
+	EXPECT_TRUE(wait_until_gone(messenger));
 	// The display is told that the alert has gone.
 	EXPECT_FALSE(ops_of<display_op::WindowClose>(connection->Ops()).empty());
 }

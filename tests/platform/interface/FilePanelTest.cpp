@@ -17,7 +17,7 @@ class FilePanelTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fRecord = std::make_shared<Record>();
+		fRecord = std::make_shared<MessageRecord>();
 		fWindow = new RecordingWindow(fRecord);
 		fShown = std::make_unique<ShownWindow>(fWindow, fRecord);
 		fFolder = fHome.Root() + "/files";
@@ -62,9 +62,8 @@ protected:
 	}
 	std::vector<std::string> ChosenPaths()
 	{
-		std::lock_guard<std::mutex> guard(fRecord->lock);
 		std::vector<std::string> paths;
-		for (const BMessage& message : fRecord->messages) {
+		for (const BMessage& message : fRecord->Messages()) {
 			if (message.what != kRefsReceived)
 				continue;
 			entry_ref ref;
@@ -75,7 +74,7 @@ protected:
 	}
 
 	PrivateHome fHome;
-	std::shared_ptr<Record> fRecord;
+	std::shared_ptr<MessageRecord> fRecord;
 	RecordingWindow* fWindow = nullptr;
 	std::unique_ptr<ShownWindow> fShown;
 	std::string fFolder;
@@ -111,8 +110,7 @@ TEST_F(FilePanelTest, AChoicePostsTheRefsThenCancelAndClosesThePanel)
 	entry_ref directory;
 	panel->GetPanelDirectory(&directory);
 	EXPECT_STREQ(BPath(&directory).Path(), (fFolder + "/sub").c_str());
-	for (int32 i = 0; i < 20000 && count_loopers() > before; i++)
-		snooze(1000);
+	wait_until([&] { return count_loopers() <= before; });
 	EXPECT_EQ(count_loopers(), before);
 }
 
@@ -122,9 +120,9 @@ TEST_F(FilePanelTest, ACancelPostsOnlyCancel)
 	panel->Show();
 	Finish(*panel, {}, fFolder);
 	EXPECT_EQ(fRecord->Codes(), std::vector<uint32>{B_CANCEL});
-	std::lock_guard<std::mutex> guard(fRecord->lock);
+	const std::vector<BMessage> messages = fRecord->Messages();
 	int32 oldWhat = 0;
-	EXPECT_EQ(fRecord->messages.front().FindInt32("old_what", &oldWhat), B_OK);
+	EXPECT_EQ(messages.front().FindInt32("old_what", &oldWhat), B_OK);
 	EXPECT_EQ(oldWhat, int32(kRefsReceived));
 }
 
@@ -147,10 +145,7 @@ TEST_F(FilePanelTest, OnlyTheAllowedKindsAndCountAreChosen)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		{
-			std::lock_guard<std::mutex> guard(fRecord->lock);
-			fRecord->messages.clear();
-		}
+		fRecord->ClearMessages();
 		std::unique_ptr<BFilePanel> panel = MakePanel(c.flavors, c.multiple);
 		panel->Show();
 		Finish(*panel, {a, sub, link}, fFolder);
@@ -168,7 +163,7 @@ TEST_F(FilePanelTest, ClosingOrDeletingThePanelTellsTheTarget)
 	panel->Show();
 	panel.reset();
 	ASSERT_TRUE(fRecord->WaitFor(B_CANCEL, 2));
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(fRecord->Codes(), (std::vector<uint32>{B_CANCEL, B_CANCEL}));
 }
 

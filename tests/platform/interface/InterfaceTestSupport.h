@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the interface tests: a private HOME and XDG folders per test, a window that
-// records what reaches it, and a display connection that only records the updates it is handed
+// Helpers for the interface tests: a private HOME and XDG folders per test, a shown recording
+// window, and a display connection that only records the updates it is handed
 // (the real display is tested with the server).
 
 #include <gtest/gtest.h>
@@ -20,22 +20,23 @@
 #include "platform/interface/DisplayConnection.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/RecordingWindow.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace interface_test {
-
-// A message that only serves to find out that the window has handled everything before it.
-constexpr uint32 kSync = four_char_code("tSYN");
-// Bound for waits that only guard against a hang; passing tests never wait this long.
-constexpr auto kHangGuard = std::chrono::seconds(20);
 
 // Waits until the messenger's looper has gone. A window's own destructor runs before its
 // looper's, so a record of the deletion may come a moment before the messenger sees it gone.
 inline bool wait_until_gone(const BMessenger& messenger)
 {
-	auto end = std::chrono::steady_clock::now() + kHangGuard;
-	while (messenger.IsValid() && std::chrono::steady_clock::now() < end)
-		snooze(1000);
-	return !messenger.IsValid();
+	return wait_until([&] { return !messenger.IsValid(); });
+}
+
+// Waits until the looper has gone; false on a hang.
+inline bool wait_until_gone(const BLooper* looper)
+{
+	return wait_until([&] { return !BLooper::IsLooperValid(looper); });
 }
 
 // Gives the test a HOME and XDG folders of its own.
@@ -43,161 +44,18 @@ class PrivateHome {
 public:
 	PrivateHome()
 	{
-		char pattern[] = "/tmp/interface-test-XXXXXX";
-		const char* made = mkdtemp(pattern);
-		EXPECT_NE(made, nullptr);
-		fRoot = made != nullptr ? made : "/tmp";
+		EXPECT_TRUE(fFolder.Make("interface-test")) << fFolder.Error();
 		for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-			std::string folder = fRoot + "/" + name;
+			std::string folder = fFolder.At(name);
 			(void)mkdir(folder.c_str(), 0700);
 			setenv(name, folder.c_str(), 1);
 		}
 	}
-	~PrivateHome()
-	{
-		std::string command = "rm -rf '" + fRoot + "'";
-		(void)system(command.c_str());
-	}
-	const std::string& Root() const { return fRoot; }
+	const std::string& Root() const { return fFolder.Path(); }
 
 private:
-	std::string fRoot;
+	TempFolder fFolder;
 };
-
-// What a window saw, readable from the test thread after the window has gone.
-struct Record {
-	std::mutex lock;
-	std::condition_variable changed;
-	std::vector<BMessage> messages;
-	std::vector<std::string> events;
-	bool deleted = false;
-
-	void Add(const BMessage& message)
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		messages.push_back(message);
-		changed.notify_all();
-	}
-	void Event(std::string event)
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		events.push_back(std::move(event));
-		changed.notify_all();
-	}
-	// Waits until a message with the code has arrived `count` times; false on a hang.
-	bool WaitFor(uint32 what, int32 count = 1)
-	{
-		std::unique_lock<std::mutex> guard(lock);
-		return changed.wait_for(guard, kHangGuard, [&] { return CountLocked(what) >= count; });
-	}
-	bool WaitForDeleted()
-	{
-		std::unique_lock<std::mutex> guard(lock);
-		return changed.wait_for(guard, kHangGuard, [&] { return deleted; });
-	}
-	int32 Count(uint32 what)
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		return CountLocked(what);
-	}
-	std::vector<uint32> Codes()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		std::vector<uint32> codes;
-		for (const BMessage& message : messages) {
-			if (message.what != kSync)
-				codes.push_back(message.what);
-		}
-		return codes;
-	}
-	std::vector<std::string> Events()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		return events;
-	}
-
-private:
-	int32 CountLocked(uint32 what) const
-	{
-		int32 count = 0;
-		for (const BMessage& message : messages)
-			count += message.what == what ? 1 : 0;
-		return count;
-	}
-};
-
-// A window that records every message its MessageReceived gets and its hooks.
-class RecordingWindow : public BWindow {
-public:
-	explicit RecordingWindow(std::shared_ptr<Record> record,
-	                         BRect frame = BRect(100, 100, 399, 299), const char* title = "Test")
-	    : BWindow(frame, title, B_DOCUMENT_WINDOW, 0), fRecord(std::move(record))
-	{
-	}
-	~RecordingWindow() override
-	{
-		std::lock_guard<std::mutex> guard(fRecord->lock);
-		fRecord->deleted = true;
-		fRecord->changed.notify_all();
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		fRecord->Add(*message);
-		if (message->what == kSync)
-			return;
-		if (fOnMessage && fOnMessage(message))
-			return;
-		BWindow::MessageReceived(message);
-	}
-	void FrameMoved(BPoint where) override
-	{
-		fRecord->Event("moved " + std::to_string(int(where.x)) + "," +
-		               std::to_string(int(where.y)));
-	}
-	void FrameResized(float width, float height) override
-	{
-		fRecord->Event("resized " + std::to_string(int(width)) + "x" + std::to_string(int(height)));
-	}
-	void MenusBeginning() override
-	{
-		fRecord->Event("menus beginning");
-		if (fOnMenusBeginning)
-			fOnMenusBeginning();
-	}
-	void MenusEnded() override { fRecord->Event("menus ended"); }
-	bool QuitRequested() override
-	{
-		fRecord->Event("quit requested");
-		return fAllowQuit;
-	}
-
-	std::function<void()> fOnMenusBeginning;
-	// Runs in the window thread for every message; true when it handled the message.
-	std::function<bool(BMessage*)> fOnMessage;
-	bool fAllowQuit = true;
-
-private:
-	std::shared_ptr<Record> fRecord;
-};
-
-// Posts two sync messages one after the other and waits for both, so that everything posted
-// before, and everything those messages posted in turn, has been handled.
-inline bool drain(BWindow* window, Record& record)
-{
-	BMessenger messenger(window);
-	int32 before = record.Count(kSync);
-	if (messenger.SendMessage(kSync) != B_OK || !record.WaitFor(kSync, before + 1))
-		return false;
-	if (messenger.SendMessage(kSync) != B_OK || !record.WaitFor(kSync, before + 2))
-		return false;
-	// The window holds its lock until it has finished the message, its display update
-	// included; once the lock is free, that has happened.
-	if (window->LockWithTimeout(20000000) != B_OK)
-		return false;
-	window->Unlock();
-	return true;
-}
 
 // Holds a window's lock for a scope, with a bound so that a test cannot hang.
 class WindowLock {
@@ -222,7 +80,7 @@ private:
 // Shows the window and quits it when the scope ends, waiting until it has gone.
 class ShownWindow {
 public:
-	ShownWindow(RecordingWindow* window, std::shared_ptr<Record> record)
+	ShownWindow(RecordingWindow* window, std::shared_ptr<MessageRecord> record)
 	    : fWindow(window), fRecord(std::move(record))
 	{
 		fWindow->Show();
@@ -240,7 +98,7 @@ public:
 
 private:
 	RecordingWindow* fWindow;
-	std::shared_ptr<Record> fRecord;
+	std::shared_ptr<MessageRecord> fRecord;
 };
 
 // A display connection that keeps every update it is handed, for the tests to look at.
@@ -285,7 +143,7 @@ public:
 	bool WaitForUpdates(int32 count)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, kHangGuard,
+		return fChanged.wait_for(guard, kWaitBound,
 		                         [&] { return int32(fUpdates.size()) >= count; });
 	}
 	void Clear()

@@ -150,7 +150,7 @@ class MenuWindowTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fRecord = std::make_shared<Record>();
+		fRecord = std::make_shared<MessageRecord>();
 		fWindow = new RecordingWindow(fRecord);
 		fBar = new BMenuBar(BRect(0, 0, 1, 1), "menubar");
 		fFile = new BMenu("File");
@@ -171,7 +171,7 @@ protected:
 	void Post(BMessage message)
 	{
 		ASSERT_EQ(BMessenger(fWindow).SendMessage(&message), B_OK);
-		ASSERT_TRUE(drain(fWindow, *fRecord));
+		ASSERT_TRUE(drain(fWindow));
 	}
 	BMessage Shortcut(char key, uint32 modifiers)
 	{
@@ -188,7 +188,7 @@ protected:
 	}
 
 	PrivateHome fHome;
-	std::shared_ptr<Record> fRecord;
+	std::shared_ptr<MessageRecord> fRecord;
 	RecordingWindow* fWindow = nullptr;
 	BMenuBar* fBar = nullptr;
 	BMenu* fFile = nullptr;
@@ -207,10 +207,10 @@ TEST_F(MenuWindowTest, InvokePostsACopyOfTheItemsMessageToTheWindow)
 		EXPECT_EQ(fNew->Window(), fWindow);
 	}
 	ASSERT_TRUE(fRecord->WaitFor(1017));
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(fRecord->Count(1017), 1);
-	std::lock_guard<std::mutex> guard(fRecord->lock);
-	const BMessage& received = fRecord->messages.front();
+	const std::vector<BMessage> messages = fRecord->Messages();
+	const BMessage& received = messages.front();
 	const char* marker = nullptr;
 	EXPECT_EQ(received.FindString("marker", &marker), B_OK);
 	EXPECT_STREQ(marker, "kept");
@@ -254,8 +254,7 @@ TEST_F(MenuWindowTest, DisabledItemsAndMenusCannotBeChosenNorReachedByShortcut)
 		Post(Shortcut('n', B_COMMAND_KEY));
 		Post(Chosen(fNew));
 		EXPECT_EQ(fRecord->Count(1017), c.invoked ? 3 : 0);
-		std::lock_guard<std::mutex> guard(fRecord->lock);
-		fRecord->messages.clear();
+		fRecord->ClearMessages();
 	}
 }
 
@@ -276,10 +275,7 @@ TEST_F(MenuWindowTest, ShortcutsMatchLetterAndModifiers)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.key << " " << c.modifiers);
-		{
-			std::lock_guard<std::mutex> guard(fRecord->lock);
-			fRecord->messages.clear();
-		}
+		fRecord->ClearMessages();
 		Post(Shortcut(c.key, c.modifiers));
 		std::vector<uint32> expected;
 		if (c.expected != 0)
@@ -315,10 +311,7 @@ TEST_F(MenuWindowTest, WindowShortcutsComeBeforeTheMenusAndTakeExactlyTheirModif
 	};
 	auto check = [&](const Case& c) {
 		SCOPED_TRACE(testing::Message() << int(c.key) << " " << c.modifiers);
-		{
-			std::lock_guard<std::mutex> guard(fRecord->lock);
-			fRecord->messages.clear();
-		}
+		fRecord->ClearMessages();
 		Post(Shortcut(c.key, c.modifiers));
 		std::vector<uint32> expected;
 		if (c.expected != 0)

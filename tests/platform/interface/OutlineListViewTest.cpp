@@ -231,7 +231,7 @@ TEST(ListViewWindowTest, SelectAllSelectsEveryDisplayedRowOfAMultipleSelectionLi
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.type);
-		auto record = std::make_shared<Record>();
+		auto record = std::make_shared<MessageRecord>();
 		auto* window = new RecordingWindow(record);
 		auto* list = new BOutlineListView(BRect(0, 0, 40, 80), "SearchResults", c.type);
 		window->AddChild(list);
@@ -239,7 +239,7 @@ TEST(ListViewWindowTest, SelectAllSelectsEveryDisplayedRowOfAMultipleSelectionLi
 		add_file(*list, "/b", {"2:two", "3:three"});
 		ShownWindow shown(window, record);
 		ASSERT_EQ(BMessenger(list).SendMessage(B_SELECT_ALL), B_OK);
-		ASSERT_TRUE(drain(window, *record));
+		ASSERT_TRUE(drain(window));
 		WindowLock lock(window);
 		EXPECT_EQ(selection(*list), c.expected);
 		// The hidden row stays unselected.
@@ -253,7 +253,7 @@ TEST(ListViewWindowTest, InvocationAndSelectionFromTheDisplayReachTheWindow)
 	PrivateHome home;
 	constexpr uint32 kInvoked = 1011;
 	constexpr uint32 kSelected = 1099;
-	auto record = std::make_shared<Record>();
+	auto record = std::make_shared<MessageRecord>();
 	auto* window = new RecordingWindow(record);
 	auto* list =
 	    new BOutlineListView(BRect(0, 0, 40, 80), "SearchResults", B_MULTIPLE_SELECTION_LIST);

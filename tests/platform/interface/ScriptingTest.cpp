@@ -26,7 +26,7 @@ class ScriptingTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fRecord = std::make_shared<Record>();
+		fRecord = std::make_shared<MessageRecord>();
 		fWindow = new RecordingWindow(fRecord, BRect(10, 20, 409, 319), "Rummixfinder");
 		auto* bar = new BMenuBar(BRect(0, 0, 1, 1), "menubar");
 		auto* file = new BMenu("File");
@@ -93,7 +93,7 @@ protected:
 	}
 
 	PrivateHome fHome;
-	std::shared_ptr<Record> fRecord;
+	std::shared_ptr<MessageRecord> fRecord;
 	RecordingWindow* fWindow = nullptr;
 	BTextControl* fField = nullptr;
 	BButton* fButton = nullptr;
@@ -235,7 +235,7 @@ TEST_F(ScriptingTest, MenuItemsAnswerMarkedAndEnabledAndCanBeInvoked)
 	EXPECT_EQ(
 	    Error(Ask(B_EXECUTE_PROPERTY, {{"MenuItem", "New Window"}, {"Menu", "File"}, {"MenuBar"}})),
 	    B_NOT_ALLOWED);
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(fRecord->Count(1017), 0);
 }
 
@@ -268,7 +268,7 @@ TEST_F(ScriptingTest, ExecuteOnACheckBoxActsAsAClick)
 			fCheck->SetEnabled(c.enabled);
 		}
 		EXPECT_EQ(Error(Ask(B_EXECUTE_PROPERTY, {{"View", "ShowLines"}})), c.expected);
-		ASSERT_TRUE(drain(fWindow, *fRecord));
+		ASSERT_TRUE(drain(fWindow));
 		WindowLock lock(fWindow);
 		EXPECT_EQ(fCheck->Value(), c.value);
 		EXPECT_EQ(fRecord->Count(1009), c.posted);

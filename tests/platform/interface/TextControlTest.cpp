@@ -14,7 +14,7 @@ class TextControlTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fRecord = std::make_shared<Record>();
+		fRecord = std::make_shared<MessageRecord>();
 		fWindow = new RecordingWindow(fRecord);
 		fControl = new BTextControl(BRect(0, 0, 0, 1), "SearchText", nullptr, nullptr, nullptr,
 		                            B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
@@ -34,7 +34,7 @@ protected:
 			typed.AddInt32("selection_end", caret);
 		}
 		ASSERT_EQ(BMessenger(fWindow).SendMessage(&typed), B_OK);
-		ASSERT_TRUE(drain(fWindow, *fRecord));
+		ASSERT_TRUE(drain(fWindow));
 	}
 	std::string Text()
 	{
@@ -43,7 +43,7 @@ protected:
 	}
 
 	PrivateHome fHome;
-	std::shared_ptr<Record> fRecord;
+	std::shared_ptr<MessageRecord> fRecord;
 	RecordingWindow* fWindow = nullptr;
 	BTextControl* fControl = nullptr;
 	std::unique_ptr<ShownWindow> fShown;
@@ -104,7 +104,7 @@ TEST_F(TextControlTest, ModificationMessageFollowsEveryChangeAndNothingWithoutOn
 		WindowLock lock(fWindow);
 		fControl->SetText("still none");
 	}
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(fRecord->Count(kModified), 0);
 
 	{
@@ -127,7 +127,7 @@ TEST_F(TextControlTest, ModificationMessageFollowsEveryChangeAndNothingWithoutOn
 		fControl->SetText("removed again");
 	}
 	Type("typed once more");
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(fRecord->Count(kModified), 3);
 	EXPECT_EQ(Text(), "typed once more");
 }
@@ -254,7 +254,7 @@ TEST_F(TextControlTest, FocusFromTheDisplayLandsInTheTextView)
 	BMessage focus(B_DISPLAY_FOCUS);
 	focus.AddInt32("view", int32(fControl->DisplayId()));
 	ASSERT_EQ(BMessenger(fWindow).SendMessage(&focus), B_OK);
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	WindowLock lock(fWindow);
 	EXPECT_EQ(fWindow->CurrentFocus(), fControl->TextView());
 	EXPECT_TRUE(fControl->IsFocus());
@@ -279,11 +279,10 @@ TEST_F(TextControlTest, EnterInvokesAFieldWithAMessageAndThenTheDefaultButton)
 		{
 			WindowLock lock(fWindow);
 			(void)fControl->SetMessage(c.fieldMessage ? new BMessage(1001) : nullptr);
-			std::lock_guard<std::mutex> guard(fRecord->lock);
-			fRecord->messages.clear();
+			fRecord->ClearMessages();
 		}
 		ASSERT_EQ(BMessenger(fWindow).SendMessage(B_DISPLAY_ENTER), B_OK);
-		ASSERT_TRUE(drain(fWindow, *fRecord));
+		ASSERT_TRUE(drain(fWindow));
 		EXPECT_EQ(fRecord->Codes(), c.expected);
 	}
 }
@@ -364,7 +363,7 @@ TEST_F(TextControlTest, ScriptingSetsTheTextUpToItsFirstLineFeed)
 	set.AddSpecifier("View", "SearchText");
 	BMessage reply;
 	ASSERT_EQ(BMessenger(fWindow).SendMessage(&set, &reply, 20000000, 20000000), B_OK);
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(Text(), "zzzq");
 }
 

@@ -24,7 +24,7 @@ class WindowTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		fRecord = std::make_shared<Record>();
+		fRecord = std::make_shared<MessageRecord>();
 		fWindow = new RecordingWindow(fRecord);
 	}
 	void TearDown() override
@@ -38,7 +38,7 @@ protected:
 	void Send(BMessage message)
 	{
 		ASSERT_EQ(BMessenger(fWindow).SendMessage(&message), B_OK);
-		ASSERT_TRUE(drain(fWindow, *fRecord));
+		ASSERT_TRUE(drain(fWindow));
 	}
 	// Runs work in the window thread, as a handler would.
 	void InWindow(std::function<void()> work)
@@ -53,7 +53,7 @@ protected:
 	}
 
 	PrivateHome fHome;
-	std::shared_ptr<Record> fRecord;
+	std::shared_ptr<MessageRecord> fRecord;
 	RecordingWindow* fWindow = nullptr;
 	std::unique_ptr<ShownWindow> fShown;
 };
@@ -96,7 +96,7 @@ TEST_F(WindowTest, ProgramMovesAndResizesReachTheHooksOnceTheThreadRuns)
 	fWindow->MoveBy(10, 10);
 	EXPECT_TRUE(fRecord->Events().empty());
 	Show();
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	// Each report carries the frame the window has by the time the report is handled.
 	EXPECT_EQ(fRecord->Events(),
 	          (std::vector<std::string>{"moved 60,70", "resized 320x240", "moved 60,70"}));
@@ -129,10 +129,7 @@ TEST_F(WindowTest, CloseBoxAsksQuitRequestedAndQuits)
 	fWindow->fAllowQuit = false;
 	Send(BMessage(B_QUIT_REQUESTED));
 	EXPECT_EQ(fRecord->Events(), std::vector<std::string>{"quit requested"});
-	{
-		std::lock_guard<std::mutex> guard(fRecord->lock);
-		EXPECT_FALSE(fRecord->deleted);
-	}
+	EXPECT_FALSE(fRecord->IsDeleted());
 	fWindow->fAllowQuit = true;
 	ASSERT_EQ(BMessenger(fWindow).SendMessage(B_QUIT_REQUESTED), B_OK);
 	EXPECT_TRUE(fRecord->WaitForDeleted());
@@ -162,7 +159,7 @@ TEST_F(WindowTest, ACheckBoxClickFlipsTheValueBeforeItsMessageArrives)
 	EXPECT_EQ(fRecord->Count(kClicked), 2);
 	// Setting the value posts nothing.
 	InWindow([&] { check->SetValue(B_CONTROL_OFF); });
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	EXPECT_EQ(fRecord->Count(kClicked), 2);
 }
 
@@ -361,7 +358,7 @@ TEST_F(DisplayUpdateTest, SelectionReachesTheDisplayAsRangesOfTheFullList)
 	ASSERT_TRUE(fConnection->WaitForUpdates(1));
 	fConnection->Clear();
 	ASSERT_EQ(BMessenger(list).SendMessage(B_SELECT_ALL), B_OK);
-	ASSERT_TRUE(drain(fWindow, *fRecord));
+	ASSERT_TRUE(drain(fWindow));
 	auto selections = ops_of<display_op::ListSelection>(fConnection->Ops());
 	ASSERT_EQ(selections.size(), 1u);
 	EXPECT_EQ(selections[0].ranges, (std::vector<std::pair<int32, int32>>{{0, 1}, {2, 2}}));

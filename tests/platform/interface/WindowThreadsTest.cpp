@@ -20,7 +20,7 @@ constexpr uint32 kReport = 1014;
 // A window like the search window in small: a field, a check box, a list that grows with every
 // report, and a menu.
 struct SmallWindow {
-	std::shared_ptr<Record> record = std::make_shared<Record>();
+	std::shared_ptr<MessageRecord> record = std::make_shared<MessageRecord>();
 	RecordingWindow* window = nullptr;
 	BTextControl* field = nullptr;
 	BCheckBox* check = nullptr;
@@ -144,12 +144,11 @@ TEST(WindowThreadsTest, OpeningAndClosingManyWindowsFromSeveralThreads)
 	// Every window has gone from the process's loopers (a looper being deleted stays listed
 	// for a moment, so only the count is read).
 	int32 windows = -1;
-	for (int32 i = 0; i < 20000 && windows != 0; i++) {
+	wait_until([&] {
 		BLooper::LockLooperList();
 		windows = BLooper::CountLoopers();
 		BLooper::UnlockLooperList();
-		if (windows != 0)
-			snooze(1000);
-	}
+		return windows == 0;
+	});
 	EXPECT_EQ(windows, 0);
 }

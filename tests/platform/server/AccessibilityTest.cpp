@@ -26,6 +26,7 @@ class StatusWindow : public RecordingWindow {
 public:
 	StatusWindow() : RecordingWindow(BRect(100, 100, 499, 349), "Status test")
 	{
+		fAllowQuit = false;
 		fField = new BTextControl(BRect(8, 8, 391, 30), "Field", nullptr, "", nullptr);
 		fField->SetAccessibleName("Search text");
 		fField->SetAccessibleDescription("What to look for");
@@ -101,7 +102,7 @@ TEST(AccessibilityTest, NamesDescriptionsAndAStatusLineThatSpeaksOnlyWhenAnnounc
 	EXPECT_TRUE(whole.startsWith(status->ShownText().chopped(1)));
 	status->resize(status->fontMetrics().horizontalAdvance(whole) + 20, status->height());
 	EXPECT_EQ(status->ShownText(), whole);
-	window->Close();
+	close_window(window);
 }
 
 TEST(AccessibilityTest, HighlightedRangesAreDrawnInTheirCharactersOnly)
@@ -145,7 +146,7 @@ TEST(AccessibilityTest, HighlightedRangesAreDrawnInTheirCharactersOnly)
 	EXPECT_TRUE(differs(0, matchesEnd));
 	// The numbers before the first match are drawn alike.
 	EXPECT_FALSE(differs(0, 4 + metrics.horizontalAdvance(QStringLiteral("3"))));
-	window->Close();
+	close_window(window);
 }
 
 TEST(AccessibilityTest, LineNumbersStandInAColumnAndContextRowsAreDimmedWithGapsAsLines)
@@ -224,5 +225,5 @@ TEST(AccessibilityTest, LineNumbersStandInAColumnAndContextRowsAreDimmedWithGaps
 	};
 	EXPECT_GT(top_line_ink(6), image.width() / 2);
 	EXPECT_EQ(top_line_ink(5), 0);
-	window->Close();
+	close_window(window);
 }

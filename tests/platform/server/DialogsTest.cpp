@@ -135,7 +135,8 @@ TEST(DialogsTest, FilePanelChoosesFilesAndFoldersTogether)
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
-		auto* window = new RecordingWindow;
+		auto* window = new RecordingWindow(BRect(100, 100, 499, 399));
+		window->fAllowQuit = false; // the window outlives the test body
 		window->Show();
 		entry_ref start;
 		ASSERT_EQ(get_ref_for_path(folder.c_str(), &start), B_OK);
@@ -178,10 +179,10 @@ TEST(DialogsTest, FilePanelChoosesFilesAndFoldersTogether)
 		ASSERT_NE(dialog->OpenButton(), nullptr);
 		QTest::mouseClick(dialog->OpenButton(), Qt::LeftButton);
 
-		ASSERT_TRUE(window->WaitFor(MSG_CHOSEN));
-		ASSERT_TRUE(window->WaitFor(B_CANCEL));
+		ASSERT_TRUE(pump_until_received(window, MSG_CHOSEN));
+		ASSERT_TRUE(pump_until_received(window, B_CANCEL));
 		BMessage chosen;
-		ASSERT_TRUE(window->FindReceived(MSG_CHOSEN, &chosen));
+		ASSERT_TRUE(window->Received().Find(MSG_CHOSEN, &chosen));
 		std::set<std::string> paths;
 		entry_ref ref;
 		for (int32 i = 0; chosen.FindRef("refs", i, &ref) == B_OK; i++)
@@ -191,7 +192,7 @@ TEST(DialogsTest, FilePanelChoosesFilesAndFoldersTogether)
 		entry_ref shownLast;
 		panel.GetPanelDirectory(&shownLast);
 		EXPECT_STREQ(BPath(&shownLast).Path(), folder.c_str());
-		window->Close();
+		close_window(window);
 	}
 }
 
@@ -218,7 +219,8 @@ TEST(DialogsTest, SavePanelPutsTheChosenTypesExtensionOnTheNameAndPostsItsChoice
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
-		auto* window = new RecordingWindow;
+		auto* window = new RecordingWindow(BRect(100, 100, 499, 399));
+		window->fAllowQuit = false; // the window outlives the test body
 		window->Show();
 		entry_ref start;
 		ASSERT_EQ(get_ref_for_path(folder.c_str(), &start), B_OK);
@@ -249,10 +251,10 @@ TEST(DialogsTest, SavePanelPutsTheChosenTypesExtensionOnTheNameAndPostsItsChoice
 		EXPECT_EQ(edit->text(), QString::fromUtf8(test.shown));
 		dialog->accept();
 
-		ASSERT_TRUE(window->WaitFor(MSG_SAVE));
-		ASSERT_TRUE(window->WaitFor(B_CANCEL));
+		ASSERT_TRUE(pump_until_received(window, MSG_SAVE));
+		ASSERT_TRUE(pump_until_received(window, B_CANCEL));
 		BMessage chosen;
-		ASSERT_TRUE(window->FindReceived(MSG_SAVE, &chosen));
+		ASSERT_TRUE(window->Received().Find(MSG_SAVE, &chosen));
 		entry_ref directory;
 		ASSERT_EQ(chosen.FindRef("directory", &directory), B_OK);
 		EXPECT_STREQ(BPath(&directory).Path(), folder.c_str());
@@ -262,6 +264,6 @@ TEST(DialogsTest, SavePanelPutsTheChosenTypesExtensionOnTheNameAndPostsItsChoice
 		int32 type = -1;
 		EXPECT_EQ(chosen.FindInt32("file_type", &type), B_OK);
 		EXPECT_EQ(type, test.type);
-		window->Close();
+		close_window(window);
 	}
 }

@@ -260,6 +260,7 @@ class ListWindow : public RecordingWindow {
 public:
 	ListWindow() : RecordingWindow(BRect(50, 50, 849, 649), "A million rows")
 	{
+		fAllowQuit = false;
 		fList = new BOutlineListView(BRect(0, 0, 780, 580), "SearchResults",
 		                             B_MULTIPLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
 		AddChild(new BScrollView("Scroll", fList, B_FOLLOW_ALL_SIDES, 0, true, true, B_NO_BORDER));
@@ -365,7 +366,7 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 	       "%d file rows collapsed at once in %lld ms\n",
 	       int(kRows), (long long)fillMs, (long long)kitMs, kSteps + 1, (long long)scrollMs,
 	       double(scrollMs) / (kSteps + 1), int(kFiles), (long long)collapseMs);
-	window->Close();
+	close_window(window);
 }
 
 TEST(OutlineModelTest, TheWidestRowIsTheWidestShownOne)

@@ -45,114 +45,13 @@ ServerWindow* presenter_of(const BWindow* window)
 	return presenter;
 }
 
-RecordingWindow::RecordingWindow(BRect frame, const char* title)
-    : BWindow(frame, title, B_DOCUMENT_WINDOW, 0)
+bool pump_until_received(const RecordingWindow* window, uint32 what, int timeoutMs)
 {
+	return pump_until([&] { return window->Received().Count(what) > 0; }, timeoutMs);
 }
 
-void RecordingWindow::MessageReceived(BMessage* message)
+void close_window(RecordingWindow* window)
 {
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fReceived.push_back(*message);
-	}
-	BWindow::MessageReceived(message);
-}
-
-void RecordingWindow::FrameMoved(BPoint where)
-{
-	BWindow::FrameMoved(where);
-	std::lock_guard<std::mutex> guard(fLock);
-	fLastMove = where;
-}
-
-void RecordingWindow::FrameResized(float width, float height)
-{
-	BWindow::FrameResized(width, height);
-	std::lock_guard<std::mutex> guard(fLock);
-	fLastSize = BPoint(width, height);
-}
-
-bool RecordingWindow::QuitRequested()
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	fQuitRequests++;
-	return fAllowQuit;
-}
-
-std::vector<uint32> RecordingWindow::Codes() const
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	std::vector<uint32> codes;
-	for (const BMessage& message : fReceived)
-		codes.push_back(message.what);
-	return codes;
-}
-
-bool RecordingWindow::HasReceived(uint32 what) const
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	for (const BMessage& message : fReceived) {
-		if (message.what == what)
-			return true;
-	}
-	return false;
-}
-
-bool RecordingWindow::FindReceived(uint32 what, BMessage* copy) const
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	for (const BMessage& message : fReceived) {
-		if (message.what == what) {
-			*copy = message;
-			return true;
-		}
-	}
-	return false;
-}
-
-bool RecordingWindow::WaitFor(uint32 what, int timeoutMs) const
-{
-	return pump_until([&] { return HasReceived(what); }, timeoutMs);
-}
-
-BPoint RecordingWindow::LastMove() const
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	return fLastMove;
-}
-
-BPoint RecordingWindow::LastSize() const
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	return fLastSize;
-}
-
-int RecordingWindow::QuitRequests() const
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	return fQuitRequests;
-}
-
-void RecordingWindow::AllowQuit(bool allow)
-{
-	std::lock_guard<std::mutex> guard(fLock);
-	fAllowQuit = allow;
-}
-
-void RecordingWindow::Change(const std::function<void()>& change)
-{
-	if (LockWithTimeout(5000000) != B_OK)
-		return;
-	change();
-	UpdateIfNeeded();
-	Unlock();
-}
-
-void RecordingWindow::Close()
-{
-	if (LockWithTimeout(5000000) != B_OK)
-		return;
-	Quit();
+	window->Close();
 	pump_events(20);
 }

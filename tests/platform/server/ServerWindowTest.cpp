@@ -58,6 +58,8 @@ class SearchLikeWindow : public RecordingWindow {
 public:
 	SearchLikeWindow() : RecordingWindow(BRect(120, 80, 519, 379), "Mirror test")
 	{
+		// A close from the display is refused: the window outlives the test body.
+		fAllowQuit = false;
 		fBar = new BMenuBar(BRect(0, 0, 399, 20), "menubar");
 		fActions = new BMenu("Actions");
 		fFindItem = new BMenuItem("Find", new BMessage(MSG_FIND), 'F');
@@ -149,7 +151,7 @@ struct ShownWindow {
 		window->Show();
 		presenter = presenter_of(window);
 	}
-	~ShownWindow() { window->Close(); }
+	~ShownWindow() { close_window(window); }
 
 	template <typename T>
 	T* Widget(const BView* view) const
@@ -268,7 +270,7 @@ TEST(ServerWindowTest, TypingPostsTheModificationMessage)
 	QKeyEvent press(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
 	QCoreApplication::sendEvent(edit, &press);
 	QTest::keyClicks(edit, QStringLiteral("p"));
-	ASSERT_TRUE(shown.window->WaitFor(MSG_TYPED));
+	ASSERT_TRUE(pump_until_received(shown.window, MSG_TYPED));
 	std::string text;
 	ASSERT_TRUE(pump_until([&] {
 		if (shown.window->LockWithTimeout(100000) != B_OK)
@@ -324,8 +326,8 @@ TEST(ServerWindowTest, ShortcutsWorkWhereverTheFocusIsWhileTheirItemIsEnabled)
 		QTest::keyClick(focus, Qt::Key(Qt::Key_A + (test.key - 'A')), Qt::ControlModifier);
 		// Ctrl+F is always enabled: once its message is in, an earlier one would be too.
 		QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
-		ASSERT_TRUE(window->WaitFor(MSG_FIND));
-		const std::vector<uint32> codes = window->Codes();
+		ASSERT_TRUE(pump_until_received(window, MSG_FIND));
+		const std::vector<uint32> codes = window->Received().Codes();
 		const bool received = std::find(codes.begin(), codes.end(), test.expected) != codes.end();
 		if (test.expected != 0) {
 			EXPECT_TRUE(received);
@@ -352,13 +354,13 @@ TEST(ServerWindowTest, EnterPressesTheDefaultButtonOnlyWhileItIsEnabled)
 	// The check box's message, posted after the Enter, marks the point where a press would
 	// have arrived.
 	QTest::mouseClick(shown.Widget<QCheckBox>(window->fCheck), Qt::LeftButton);
-	ASSERT_TRUE(window->WaitFor(MSG_CHECKED));
-	EXPECT_FALSE(window->HasReceived(MSG_FIND));
+	ASSERT_TRUE(pump_until_received(window, MSG_CHECKED));
+	EXPECT_FALSE((window->Received().Count(MSG_FIND) > 0));
 
 	window->Change([&] { window->fButton->SetEnabled(true); });
 	ASSERT_TRUE(pump_until([&] { return button->isEnabled(); }));
 	QTest::keyClick(shown.Edit(), Qt::Key_Return);
-	EXPECT_TRUE(window->WaitFor(MSG_FIND));
+	EXPECT_TRUE(pump_until_received(window, MSG_FIND));
 }
 
 TEST(ServerWindowTest, CheckBoxClickFlipsTheValueBeforeItsMessage)
@@ -367,7 +369,7 @@ TEST(ServerWindowTest, CheckBoxClickFlipsTheValueBeforeItsMessage)
 	SearchLikeWindow* window = shown.window;
 	ASSERT_TRUE(pump_until([&] { return shown.Edit() != nullptr; }));
 	QTest::mouseClick(shown.Widget<QCheckBox>(window->fCheck), Qt::LeftButton);
-	ASSERT_TRUE(window->WaitFor(MSG_CHECKED));
+	ASSERT_TRUE(pump_until_received(window, MSG_CHECKED));
 	ASSERT_EQ(window->LockWithTimeout(1000000), B_OK);
 	EXPECT_EQ(window->fCheck->Value(), 0);
 	window->Unlock();
@@ -416,9 +418,9 @@ TEST(ServerWindowTest, DroppedFilesArriveAsSimpleDataWithRefs)
 	QDropEvent drop(QPointF(where), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
 	QCoreApplication::sendEvent(target, &drop);
 
-	ASSERT_TRUE(shown.window->WaitFor(B_SIMPLE_DATA));
+	ASSERT_TRUE(pump_until_received(shown.window, B_SIMPLE_DATA));
 	BMessage dropped;
-	ASSERT_TRUE(shown.window->FindReceived(B_SIMPLE_DATA, &dropped));
+	ASSERT_TRUE(shown.window->Received().Find(B_SIMPLE_DATA, &dropped));
 	std::set<std::string> paths;
 	entry_ref ref;
 	for (int32 i = 0; dropped.FindRef("refs", i, &ref) == B_OK; i++) {
@@ -479,11 +481,11 @@ TEST(ServerWindowTest, DropsAreTakenAsACopyOrALinkNeverAsAMove)
 		// The check box's message marks the point by which a drop would have arrived.
 		QTest::mouseClick(shown.Widget<QCheckBox>(shown.window->fCheck), Qt::LeftButton);
 		ASSERT_TRUE(pump_until([&] {
-			std::vector<uint32> codes = shown.window->Codes();
+			std::vector<uint32> codes = shown.window->Received().Codes();
 			return size_t(std::count(codes.begin(), codes.end(), uint32(MSG_CHECKED))) ==
 			       size_t(&row - rows) + 1;
 		}));
-		std::vector<uint32> codes = shown.window->Codes();
+		std::vector<uint32> codes = shown.window->Received().Codes();
 		EXPECT_EQ(size_t(std::count(codes.begin(), codes.end(), uint32(B_SIMPLE_DATA))),
 		          expectedDrops);
 		EXPECT_EQ(shown.Edit()->text(), QString()) << "the field never takes the drop";
@@ -554,9 +556,9 @@ TEST(ServerWindowTest, SelectionAndInvocationArriveBeforeTheNextCommand)
 	QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 	QTest::keyClick(list, Qt::Key_Return);
 	QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
-	ASSERT_TRUE(window->WaitFor(MSG_OPEN));
+	ASSERT_TRUE(pump_until_received(window, MSG_OPEN));
 
-	const std::vector<uint32> codes = window->Codes();
+	const std::vector<uint32> codes = window->Received().Codes();
 	const auto invoked = std::find(codes.begin(), codes.end(), uint32(MSG_INVOKED));
 	ASSERT_NE(invoked, codes.end());
 	EXPECT_LT(invoked - codes.begin(),

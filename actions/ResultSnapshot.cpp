@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "window/GrepListView.h"
-#include "window/ResultItem.h"
-#include "window/ResultLineItem.h"
-
 namespace {
 
 // Large enough that a million rows take a few dozen blocks, small enough that a new one costs
@@ -13,46 +9,6 @@ namespace {
 constexpr size_t kBlockSize = 4 * 1024 * 1024;
 
 } // namespace
-
-std::unique_ptr<ResultSnapshot> ResultSnapshot::FromList(GrepListView* list)
-{
-	auto snapshot = std::make_unique<ResultSnapshot>();
-	(void)snapshot->CopyRows(list, 0, list->FullListCountItems());
-	return snapshot;
-}
-
-int32 ResultSnapshot::CopyRows(GrepListView* list, int32 from, int32 count)
-{
-	const int32 end = std::min(list->FullListCountItems(), from + std::max(count, int32(0)));
-	fRows.reserve(size_t(list->FullListCountItems()));
-	for (int32 index = from; index < end; index++)
-		AddRow(list->FullListItemAt(index));
-	return std::max(end, from);
-}
-
-void ResultSnapshot::AddRow(const BListItem* item)
-{
-	auto* row = dynamic_cast<const BStringItem*>(item);
-	if (row == nullptr)
-		return; // a row without text (a separator) is no result
-	if (dynamic_cast<const ResultItem*>(row) != nullptr) {
-		AddFile(row->Text());
-		return;
-	}
-	if (row->OutlineLevel() == 0) {
-		AddError(row->Text());
-		return;
-	}
-	std::string_view text(row->Text());
-	auto* line = dynamic_cast<const ResultLineItem*>(row);
-	// The blank that shows the line's end is not part of the line.
-	if (line != nullptr && line->EndsLine() && !text.empty())
-		text.remove_suffix(1);
-	if (line != nullptr && line->ContinuesLine())
-		ContinueLine(text);
-	else
-		AddLine(text);
-}
 
 std::string& ResultSnapshot::BlockWithRoom(size_t bytes)
 {

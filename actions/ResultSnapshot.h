@@ -1,21 +1,17 @@
 #pragma once
 
 // ResultSnapshot: a copy of every row of the results list in list order, the line rows under
-// collapsed file rows included, made in the window's thread (the window locked), a slice at a
-// time if need be, so that a saver's thread can write it out while the list goes on changing.
+// collapsed file rows included, filled in the window's thread (the window locked), a slice at
+// a time if need be, so that a saver's thread can write it out while the list goes on changing.
 // Each line of grep is one row here: the pieces that the list shows of a long line are joined,
 // and the line end grep printed is taken off. The texts live in large blocks that never move.
 // Once handed to the saver it is only read, by one thread at a time.
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/support/SupportDefs.h"
-
-class BListItem;
-class GrepListView;
 
 class ResultSnapshot {
 public:
@@ -25,13 +21,8 @@ public:
 		Error, // an error row's text
 	};
 
-	// All the rows of the list. Window locked.
-	static std::unique_ptr<ResultSnapshot> FromList(GrepListView* list);
-	// Copies up to `count` rows of the list from full-list index `from` on, and returns the
-	// index to go on from (the list's row count once every row is copied). The list must hold
-	// the same rows before `from` as when the copy began. Window locked.
-	int32 CopyRows(GrepListView* list, int32 from, int32 count);
-
+	// Room for `count` rows in all, so that adding them moves no row.
+	void ReserveRows(size_t count) { fRows.reserve(count); }
 	void AddFile(std::string_view path);
 	void AddLine(std::string_view text);
 	// Appends to the last line (a piece that continues it).
@@ -56,7 +47,6 @@ private:
 		RowKind kind;
 	};
 	void Add(RowKind kind, std::string_view text);
-	void AddRow(const BListItem* item);
 	// The last block, with room for `bytes` more without moving.
 	std::string& BlockWithRoom(size_t bytes);
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "actions/ResultOpener.h"
 #include "actions/ResultSaver.h"
 #include "actions/ResultSnapshot.h"
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
+#include "platform/app/Messenger.h"
 #include "platform/app/Roster.h"
 #include "platform/interface/Alert.h"
 #include "platform/interface/Box.h"
@@ -117,6 +119,7 @@ GrepWindow::GrepWindow(BMessage* message)
 	fModel->fDirectory = directory;
 	fModel->fSelectedFiles = *message;
 	fModel->fTarget = this;
+	fOpener = std::make_unique<ResultOpener>(BMessenger(this));
 
 	SetWindowTitle();
 	CreateMenus();

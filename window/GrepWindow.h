@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "platform/app/Messenger.h"
 #include "platform/interface/Window.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/support/String.h"
@@ -19,7 +18,6 @@ class BBox;
 class BButton;
 class BCheckBox;
 class BFilePanel;
-class BList;
 class BMenu;
 class BMenuBar;
 class BMenuItem;
@@ -32,6 +30,7 @@ class GrepListView;
 class Grepper;
 class MatchHighlighter;
 class Model;
+class ResultOpener;
 class ResultSaver;
 class ResultSnapshot;
 class StatusLine;
@@ -127,18 +126,8 @@ private:
 	// "Save Results…" can be chosen while no search runs, no save runs and there are rows.
 	void UpdateSaveResultsItem();
 
-	// The result actions (actions/).
-	bool OpenInPe(const entry_ref& ref, int32 lineNumber);
-	// Opens the file in its preferred application; a failure shows an alert, at once or when
-	// the opener has ended (MSG_OPEN_FAILED, OnOpenFailed).
-	void OpenInPreferredApplication(const entry_ref& ref);
+	// An opener started for a file of the results ended with an error.
 	void OnOpenFailed(BMessage* message);
-	// One alert for each reason: opening many rows that fail alike shows it once.
-	void ShowOpenFailure(const char* path, const BString& what);
-	void RemoveFolderListDuplicates(BList* folders);
-	status_t OpenFoldersInTracker(BList* folders);
-	bool AreAllFoldersOpenInTracker(BList* folders);
-	status_t SelectFilesInTracker(BList* folders, BMessage* files);
 
 	// A run keeps the options, the encoding and the target it started with, and while it runs
 	// (or is being cancelled) the menus show those. The handlers that would change them ask this
@@ -251,7 +240,6 @@ private:
 	// (made for each search from its text and options).
 	std::unique_ptr<StatusLine> fStatusLine;
 	std::unique_ptr<MatchHighlighter> fHighlighter;
-	// The open failure alert, and what it says besides the file's name.
-	BMessenger fOpenFailureAlert;
-	BString fOpenFailureReason;
+	// Opens the files of the results, and tells of an opening that failed.
+	std::unique_ptr<ResultOpener> fOpener;
 };

@@ -27,6 +27,7 @@
 #include "platform/kernel/OS.h"
 #include "window/GrepListView.h"
 #include "window/GrepWindow.h"
+#include "window/ResultListSnapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
 		window->Lock();
 		auto* list = dynamic_cast<GrepListView*>(window->FindView("SearchResults"));
 		const bigtime_t start = system_time();
-		std::unique_ptr<ResultSnapshot> snapshot = ResultSnapshot::FromList(list);
+		std::unique_ptr<ResultSnapshot> snapshot = snapshot_of_results(list);
 		copies.push_back(double(system_time() - start) / 1000.0);
 		window->Unlock();
 	}

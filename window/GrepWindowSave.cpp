@@ -1,7 +1,8 @@
-// The search window's "Save Results…": the save panel, and saving the rows in a thread of their
-// own. The handlers run in the window's thread.
+// The search window's "Save Results…": the save panel, the copy of the rows, and the saver
+// (actions/) that writes them in a thread of its own. The handlers run in the window's thread.
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "actions/ResultSaver.h"
@@ -18,6 +19,7 @@
 #include "platform/storage/Path.h"
 #include "window/GrepListView.h"
 #include "window/GrepWindow.h"
+#include "window/ResultListSnapshot.h"
 #include "window/StatusLine.h"
 
 namespace {
@@ -199,7 +201,7 @@ void GrepWindow::OnSaveCopy()
 {
 	if (fSaveCopy == nullptr)
 		return;
-	fSaveCopyNext = fSaveCopy->CopyRows(fSearchResults, fSaveCopyNext, kCopySlice);
+	fSaveCopyNext = copy_result_rows(fSearchResults, fSaveCopyNext, kCopySlice, fSaveCopy.get());
 	const int32 total = fSearchResults->FullListCountItems();
 	if (fSaveCopyNext < total) {
 		fStatusLine->ShowNote(saving_text(kCopyPercent * fSaveCopyNext / total).String(), false);
@@ -214,8 +216,9 @@ void GrepWindow::FinishSaveCopy()
 {
 	if (fSaveCopy == nullptr)
 		return;
-	fSaveCopyNext = fSaveCopy->CopyRows(fSearchResults, fSaveCopyNext,
-	                                    fSearchResults->FullListCountItems() - fSaveCopyNext);
+	fSaveCopyNext =
+	    copy_result_rows(fSearchResults, fSaveCopyNext,
+	                     fSearchResults->FullListCountItems() - fSaveCopyNext, fSaveCopy.get());
 	StartSaver();
 }
 

@@ -1,11 +1,13 @@
 #include "platform/app/DocumentOpener.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/app/RosterLauncher.h"
@@ -37,7 +39,10 @@ void* watch(void* data)
 	const bool failed = ended == request->pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	if (failed) {
 		char output[kMaxOutput];
-		ssize_t length = pread(request->errors, output, sizeof(output), 0);
+		// The file is as long as it may grow; the shared offset says how much was written.
+		const off_t written = lseek(request->errors, 0, SEEK_CUR);
+		const size_t wanted = written > 0 ? std::min(size_t(written), sizeof(output)) : 0;
+		ssize_t length = pread(request->errors, output, wanted, 0);
 		BMessage message(request->what);
 		(void)message.AddString("path", request->path.String());
 		(void)message.AddString("opener", DocumentOpener::kOpener);
@@ -54,6 +59,24 @@ void* watch(void* data)
 	return nullptr;
 }
 
+// The opener's standard error: a memory file that the application it starts inherits too and may
+// write to for as long as it runs. It cannot grow past what the diagnostic reads, so an editor
+// that prints for hours holds no memory for it (its writes past the end fail, as on a full disk).
+int open_error_file()
+{
+	const int errors = memfd_create("opener-errors", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (errors < 0)
+		return -1;
+	if (ftruncate(errors, off_t(kMaxOutput)) != 0 ||
+	    fcntl(errors, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+		const int error = errno;
+		close(errors);
+		errno = error;
+		return -1;
+	}
+	return errors;
+}
+
 } // namespace
 
 status_t DocumentOpener::Open(const char* path, const BMessenger& target, uint32 what)
@@ -65,7 +88,7 @@ status_t DocumentOpener::Open(const char* path, const BMessenger& target, uint32
 	const std::string opener = RosterLauncher::FindInPath(kOpener);
 	if (opener.empty())
 		return B_LAUNCH_FAILED_APP_NOT_FOUND;
-	const int errors = memfd_create("opener-errors", MFD_CLOEXEC);
+	const int errors = open_error_file();
 	if (errors < 0)
 		return B_FROM_POSIX_ERROR(errno);
 

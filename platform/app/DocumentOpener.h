@@ -4,10 +4,11 @@
 // desktop's own tools do (xdg-open, started detached, in a session of its own, from an argument
 // vector, never a shell), and tells whoever asked when that fails. The opener's standard error
 // goes into an anonymous memory file rather than a pipe, so that the application it starts,
-// which inherits it, can never block on it or die of a closed pipe. A small detached thread
-// waits for the opener; when it ends with an error (no application, one that needs a terminal
-// and none is installed, an application that failed), the target gets a message with what
-// failed. Any thread.
+// which inherits it, can never block on it or die of a closed pipe; the file cannot grow past
+// what the diagnostic reads, so what the application prints later holds no memory. A small
+// detached thread waits for the opener; when it ends with an error (no application, one that
+// needs a terminal and none is installed, an application that failed), the target gets a
+// message with what failed. Any thread.
 
 #include "platform/app/Messenger.h"
 #include "platform/support/String.h"

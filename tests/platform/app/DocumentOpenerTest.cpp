@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/kernel/OS.h"
 #include "tests/support/RecordingLooper.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +96,34 @@ TEST_F(DocumentOpenerTest, AFailureArrivesWithTheStatusAndWhatTheOpenerSaid)
 	EXPECT_EQ(std::string(path), fDocument);
 	EXPECT_EQ(status, 4);
 	EXPECT_EQ(std::string(diagnostic), "opening " + fDocument + "\nno application for it");
+}
+
+TEST_F(DocumentOpenerTest, WhatTheApplicationPrintsLaterHoldsNoMemory)
+{
+	// The application it starts goes on printing a megabyte on the standard error it inherited.
+	const fs::path started = fRoot / "printed";
+	const fs::path pid = fRoot / "application.pid";
+	WriteOpener("echo 'no application for it' >&2\n"
+	            "(head -c 1000000 /dev/zero | tr '\\0' x >&2; touch '" +
+	            started.string() +
+	            "'; exec sleep 30) &\n"
+	            "echo $! > '" +
+	            pid.string() + "'\nexit 4");
+	ASSERT_EQ(DocumentOpener::Open(fDocument.c_str(), BMessenger(fLooper), kFailed), B_OK);
+	std::vector<BMessage> failures = Failures(1);
+	ASSERT_EQ(failures.size(), 1u);
+	const char* diagnostic = nullptr;
+	ASSERT_EQ(failures[0].FindString("diagnostic", &diagnostic), B_OK);
+	EXPECT_EQ(std::string(diagnostic).rfind("no application for it", 0), 0u) << diagnostic;
+
+	ASSERT_TRUE(wait_until([&] { return fs::exists(started); }));
+	pid_t application = 0;
+	std::ifstream(pid) >> application;
+	ASSERT_GT(application, 0);
+	struct stat errors = {};
+	ASSERT_EQ(stat(("/proc/" + std::to_string(application) + "/fd/2").c_str(), &errors), 0);
+	EXPECT_LE(errors.st_size, 4096) << "what the application printed is kept in memory";
+	kill(application, SIGTERM);
 }
 
 TEST_F(DocumentOpenerTest, WhatCannotStartIsSaidAtOnce)

@@ -64,22 +64,6 @@ std::string quoted(const std::string& text)
 	return "\"" + shell_escape(text) + "\"";
 }
 
-// How many bytes of a full piece to keep so that it ends at a UTF-8 character boundary: a
-// character that the piece cuts in two goes whole into the next piece.
-size_t whole_characters(const char* text, size_t length)
-{
-	size_t start = length;
-	while (start > 0 && length - start < 4 &&
-	       is_utf8_continuation(static_cast<unsigned char>(text[start - 1])))
-		start--;
-	if (start == 0)
-		return length;
-	unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-	size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-	size_t have = length - (start - 1);
-	return have < needed ? start - 1 : length;
-}
-
 // Counts grep's lines without listing any: a run whose budget is spent adds only the number,
 // as "omitted". False when there was no output.
 bool count_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* cancelled)
@@ -197,7 +181,8 @@ bool add_output_lines(FILE* output, BMessage* message, const std::atomic<bool>* 
 		found = true;
 		size_t length = strlen(buffer);
 		if (length == sizeof(buffer) - 1 && buffer[length - 1] != '\n') {
-			size_t keep = whole_characters(buffer, length);
+			// A character that the piece cuts in two goes whole into the next piece.
+			size_t keep = utf8_whole_characters(buffer, length);
 			if (keep > 0 && keep < length &&
 			    fseek(output, long(keep) - long(length), SEEK_CUR) == 0) {
 				buffer[keep] = '\0';

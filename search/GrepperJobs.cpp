@@ -39,14 +39,8 @@ std::string first_diagnostic(const std::string& errorPath)
 	fclose(file);
 	std::string line(buffer, length);
 	line.erase(std::min(line.find('\n'), line.size()));
-	if (length == kDiagnosticLimit && line.size() == length) {
-		// Cut short: a character cut in two goes.
-		size_t end = line.size();
-		while (end > 0 && is_utf8_continuation(static_cast<unsigned char>(line[end - 1])))
-			end--;
-		if (end > 0 && static_cast<unsigned char>(line[end - 1]) >= 0xC0)
-			line.erase(end - 1);
-	}
+	if (length == kDiagnosticLimit && line.size() == length)
+		line.erase(utf8_whole_characters(line.data(), line.size()));
 	for (char& c : line) {
 		if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
 			c = ' ';

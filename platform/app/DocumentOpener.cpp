@@ -12,6 +12,7 @@
 
 #include "platform/app/RosterLauncher.h"
 #include "platform/kernel/ProcessLauncher.h"
+#include "platform/support/Utf8Characters.h"
 
 namespace {
 
@@ -142,9 +143,7 @@ BString DocumentOpener::Diagnostic(const char* output, size_t length)
 		if (!line.empty()) {
 			if (line.size() > kMaxLineBytes) {
 				// Cut at a character's start, not inside a UTF-8 sequence.
-				size_t cut = kMaxLineBytes;
-				while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80)
-					cut--;
+				const size_t cut = utf8_boundary_before(line.data(), line.size(), kMaxLineBytes);
 				line = line.substr(0, cut) + "...";
 			}
 			if (lines > 0)

@@ -11,13 +11,9 @@ namespace {
 // The largest length <= limit that does not cut a UTF-8 character of text in two.
 int32 character_boundary(const char* text, int32 length, int32 limit)
 {
-	if (limit >= length)
-		return length;
 	if (limit <= 0)
 		return 0;
-	while (limit > 0 && is_utf8_continuation(uint8(text[limit])))
-		limit--;
-	return limit;
+	return int32(utf8_boundary_before(text, size_t(length), size_t(limit)));
 }
 
 bool same_style(const TextRun& a, const TextRun& b)

@@ -16,3 +16,11 @@ constexpr bool is_utf8_continuation(uint8 byte)
 // How many characters begin in the first `length` bytes of `text`, or before its terminator
 // when that comes first.
 size_t count_utf8_characters(const char* text, size_t length);
+
+// Where a text of `length` bytes cut to at most `limit` bytes may end: the start of the
+// character that holds byte `limit`, or `length` when the text is no longer than that.
+size_t utf8_boundary_before(const char* text, size_t length, size_t limit);
+
+// How many of the first `length` bytes of `text` hold whole characters, for a piece read from a
+// longer text: a character that the piece's end cuts in two is left out.
+size_t utf8_whole_characters(const char* text, size_t length);

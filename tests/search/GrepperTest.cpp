@@ -220,6 +220,14 @@ TEST(GrepperTest, AFailedFileSaysWhatItsCommandSaid)
 	tree.WriteFile("files/b.txt", "mutex_trylock\n");
 	const std::string missingGrep = tree.Path("no-grep-here");
 	const std::string missingShell = tree.Path("no-shell-here");
+	// grep's path fills the diagnostic's 300 bytes with "é" as its last character, whole, or
+	// cut in two by one byte more; the rest of what the decoder said is cut away.
+	const std::string decoderSays = "rummixfinder-decode: ";
+	const std::string folder = tree.Path("") + "/";
+	const std::string accentEnds =
+	    folder + std::string(300 - decoderSays.size() - folder.size() - 2, 'g') + "\xC3\xA9";
+	const std::string accentCut =
+	    folder + std::string(300 - decoderSays.size() - folder.size() - 1, 'g') + "\xC3\xA9";
 	const struct {
 		const char* what;
 		const char* text;
@@ -237,6 +245,10 @@ TEST(GrepperTest, AFailedFileSaysWhatItsCommandSaid)
 	     "rummixfinder-decode: " + missingGrep + ": No such file or directory", false},
 	    {"grep refusing an option", "--no-such-option", false, nullptr, nullptr, nullptr,
 	     "/bin/grep: unrecognized option '--no-such-option'", false},
+	    {"a long diagnostic ending in a whole character", "mutex", true, accentEnds.c_str(),
+	     nullptr, nullptr, decoderSays + accentEnds, false},
+	    {"a long diagnostic cutting a character", "mutex", true, accentCut.c_str(), nullptr,
+	     nullptr, decoderSays + accentCut.substr(0, accentCut.size() - 2), false},
 	    {"the shell missing", "mutex", true, nullptr, missingShell.c_str(), nullptr,
 	     missingShell + ": No such file or directory", false},
 	    {"no temporary folder", "mutex", true, nullptr, nullptr, "/no-such-folder",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(Utf8CharactersTest, CountsCharactersNotBytes)
 {
@@ -32,4 +33,31 @@ TEST(Utf8CharactersTest, TellsContinuationBytes)
 	EXPECT_TRUE(is_utf8_continuation(0xBF));
 	EXPECT_FALSE(is_utf8_continuation(0xC0));
 	EXPECT_FALSE(is_utf8_continuation(0xF4));
+}
+
+TEST(Utf8CharactersTest, CutsOnlyBetweenCharacters)
+{
+	struct Case {
+		const char* what;
+		std::string text;
+		size_t limit;
+		size_t before;
+		size_t whole;
+	};
+	// "a\xC3\xA9" is a, é (two bytes); "\xE2\x82\xAC" is € (three bytes).
+	const Case cases[] = {
+	    {"plain", "abcdef", 3, 3, 6},
+	    {"a limit past the end", "ab", 5, 2, 2},
+	    {"a limit inside a character", "a\xC3\xA9z", 2, 1, 4},
+	    {"a limit after a character", "a\xC3\xA9z", 3, 3, 4},
+	    {"a piece ending in a whole character", "a\xC3\xA9", 3, 3, 3},
+	    {"a piece cutting a character", "ab\xE2\x82", 3, 2, 2},
+	    {"a piece cutting a four-byte character", "a\xF0\x9F\x98", 4, 4, 1},
+	    {"only continuation bytes", "\x80\x80", 1, 0, 2},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(utf8_boundary_before(c.text.data(), c.text.size(), c.limit), c.before);
+		EXPECT_EQ(utf8_whole_characters(c.text.data(), c.text.size()), c.whole);
+	}
 }

@@ -80,13 +80,18 @@ TEST_F(DocumentOpenerTest, AFailureArrivesWithTheStatusAndWhatTheOpenerSaid)
 {
 	// What it starts keeps the opener's standard error open for half a minute: the failure
 	// must not wait for it.
-	WriteOpener("sleep 30 &\n"
+	const fs::path pid = fRoot / "application.pid";
+	WriteOpener("sleep 30 &\necho $! > '" + pid.string() +
+	            "'\n"
 	            "echo \"opening $1\" >&2\necho >&2\necho 'no application for it' >&2\nexit 4");
 	ASSERT_EQ(DocumentOpener::Open(fDocument.c_str(), BMessenger(fLooper), kFailed), B_OK);
-	bigtime_t started = system_time();
 	std::vector<BMessage> failures = Failures(1);
 	ASSERT_EQ(failures.size(), 1u);
-	EXPECT_LT(system_time() - started, 25000000) << "the failure waited for the application";
+	pid_t application = 0;
+	std::ifstream(pid) >> application;
+	ASSERT_GT(application, 0);
+	EXPECT_EQ(kill(application, 0), 0) << "the failure waited for the application to end";
+	kill(application, SIGTERM);
 	const char* path = nullptr;
 	const char* diagnostic = nullptr;
 	int32 status = 0;

@@ -183,6 +183,30 @@ class ProgramTest(unittest.TestCase):
         self.fail("expected %d windows, the program has %r; processes: %s"
                   % (count, self.s.window_count(), "; ".join(states)))
 
+    def hold_on_a_pipe(self, pipe=None):
+        """A pipe to choose among the files (after a folder, it comes after the folder's files):
+        its search waits for a writer, so the run lasts until the test lets it go
+        (release_pipe) or cancels it, however fast the machine."""
+        pipe = pipe or os.path.join(self.s.root, "hold")
+        os.mkfifo(pipe)
+        return pipe
+
+    def release_pipe(self, pipe):
+        # The reader is there once the search has reached the pipe; then it reads its end.
+        def opened():
+            try:
+                os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
+                return True
+            except OSError:
+                return False
+        self.assertTrue(wait_until(opened, 60), "the search never reached the pipe")
+
+    def take_every_file(self):
+        # A pipe is no text file: the search must take every file to reach it.
+        code, out = self.s.script("execute", "MenuItem", "Text files only", "of", "Menu",
+                                  "Preferences", "of", "MenuBar", "of", "Window", "0")
+        self.assertEqual(code, 0, out)
+
 
 class StartAndQuitTest(ProgramTest):
     def test_no_arguments_opens_one_window_titled_rummixfinder(self):
@@ -379,14 +403,11 @@ class SignalTest(ProgramTest):
         for i in range(3000):
             self.s.write("many/f%04d.txt" % i, "needle %d\n" % i)
         # After the folder the search waits on a pipe that nobody writes to: it still runs
-        # when the signal comes, however fast the folder goes. A pipe is no text file.
-        pipe = os.path.join(self.s.root, "hold")
-        os.mkfifo(pipe)
+        # when the signal comes, however fast the folder goes.
+        pipe = self.hold_on_a_pipe()
         process = self.s.start(self.s.tree(), pipe)
         self.assertWindows(1)
-        code, out = self.s.script("execute", "MenuItem", "Text files only", "of", "Menu",
-                                  "Preferences", "of", "MenuBar", "of", "Window", "0")
-        self.assertEqual(code, 0, out)
+        self.take_every_file()
         code, out = self.s.script("execute", "MenuItem", encoding, "of", "Menu", "Encoding",
                                   "of", "MenuBar", "of", "Window", "0")
         self.assertEqual(code, 0, out)
@@ -583,29 +604,6 @@ class XDisplayTest(ProgramTest):
         self.press(ids[0], "ctrl+l")
         self.assertTrue(wait_until(lambda: len(self.rows()) == 2))
 
-    def hold_on_a_pipe(self):
-        """A pipe to choose among the files: its search waits for a writer, so the run lasts
-        until the test lets it go (release_pipe) or cancels it, however fast the machine."""
-        pipe = os.path.join(self.s.root, "hold")
-        os.mkfifo(pipe)
-        return pipe
-
-    def release_pipe(self, pipe):
-        # The reader is there once the search has reached the pipe; then it reads its end.
-        def opened():
-            try:
-                os.close(os.open(pipe, os.O_WRONLY | os.O_NONBLOCK))
-                return True
-            except OSError:
-                return False
-        self.assertTrue(wait_until(opened, 60), "the search never reached the pipe")
-
-    def take_every_file(self):
-        # A pipe is no text file: the search must take every file to reach it.
-        code, out = self.s.script("execute", "MenuItem", "Text files only", "of", "Menu",
-                                  "Preferences", "of", "MenuBar", "of", "Window", "0")
-        self.assertEqual(code, 0, out)
-
     def test_cancel_stops_a_long_search_and_keeps_its_rows(self):
         for i in range(3000):
             self.s.write("many/f%04d.txt" % i, "needle %d\n" % i)
@@ -682,8 +680,7 @@ class SearchEndTest(ProgramTest):
         self.temp = os.path.join(self.s.root, "tmp")
         os.makedirs(self.temp)
         self.s.env["TMPDIR"] = self.temp
-        self.pipe = self.s.tree("a pipe")
-        os.mkfifo(self.pipe)
+        self.pipe = self.hold_on_a_pipe(self.s.tree("a pipe"))
 
     def tearDown(self):
         # Whatever a failure left behind must not outlive the test.
@@ -706,9 +703,7 @@ class SearchEndTest(ProgramTest):
         before = len(self.searches())
         process = self.s.start(self.pipe)
         self.assertWindows(1)
-        # A pipe is no text file: the search must take every file.
-        self.script_ok("execute", "MenuItem", "Text files only", "of", "Menu", "Preferences",
-                       "of", "MenuBar", "of", "Window", "0")
+        self.take_every_file()
         if not escaped:
             self.script_ok("execute", "MenuItem", "Escape search text", "of", "Menu",
                            "Preferences", "of", "MenuBar", "of", "Window", "0")

@@ -24,6 +24,7 @@
 #include "search/Grepper.h"
 #include "tests/search/ProcessMark.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/HeldPipe.h"
 
 extern char** environ;
 
@@ -140,10 +141,11 @@ TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
 
 		std::string held;
 		std::unique_ptr<GrowingFile> growing;
+		HeldPipe pipe;
 		switch (row.held) {
 		case Held::Fifo:
 			held = tree.Path("files/pipe");
-			ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+			ASSERT_TRUE(pipe.Make(held)) << pipe.Error();
 			break;
 		case Held::DevZero:
 			held = "/dev/zero";
@@ -164,7 +166,7 @@ TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
 		{
 			Grepper grepper("needle", &model);
 			grepper.Start();
-			ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, held));
+			ASSERT_TRUE(wait_for_file(looper, held));
 			if (row.surelyInHand) {
 				// The command carries the mark (the shell runs the decoder in its own place).
 				ASSERT_TRUE(wait_until([&] { return !mark.Processes().empty(); }));
@@ -172,8 +174,8 @@ TEST(GrepperCancelTest, CancelEndsTheGrepInHandAndLeavesNoProcess)
 			run_bounded("Cancel", [&] { grepper.Cancel(); });
 			growing.reset();
 
-			ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-			std::vector<BMessage> messages = looper->Messages();
+			ASSERT_TRUE(wait_for_end(looper));
+			std::vector<BMessage> messages = looper->Received().Messages();
 			if (row.surelyInHand) {
 				// The file in hand gets no report, and the next one is never started.
 				EXPECT_EQ(codes(messages),
@@ -275,8 +277,9 @@ TEST(GrepperCancelTest, CancelEndsAWalkThatFindsNothingToSearch)
 			const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
 			    std::chrono::steady_clock::now() - asked);
 			printf("%s: Cancel returned after %lld ms\n", row.what, (long long)took.count());
-			ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-			EXPECT_EQ(codes(looper->Messages()), std::vector<uint32>{MSG_SEARCH_FINISHED});
+			ASSERT_TRUE(wait_for_end(looper));
+			EXPECT_EQ(codes(looper->Received().Messages()),
+			          std::vector<uint32>{MSG_SEARCH_FINISHED});
 		}
 		EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 		looper->Stop();
@@ -287,8 +290,9 @@ TEST(GrepperCancelTest, DestroyingARunningSearchEndsIt)
 {
 	TempTree tree;
 	ProcessMark mark;
-	const std::string fifo = tree.Path("files/held");
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make(tree.Path("files/held"))) << pipe.Error();
+	const std::string& fifo = pipe.Path();
 	Model model;
 	model.fTextOnly = false;
 	set_selection_target(&model, {fifo});
@@ -298,12 +302,12 @@ TEST(GrepperCancelTest, DestroyingARunningSearchEndsIt)
 
 	auto grepper = std::make_unique<Grepper>("needle", &model);
 	grepper->Start();
-	ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
+	ASSERT_TRUE(wait_for_file(looper, fifo));
 	ASSERT_TRUE(wait_until([&] { return !mark.Processes().empty(); }));
 	run_bounded("Destroying the Grepper", [&] { grepper.reset(); });
 
-	ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-	EXPECT_EQ(codes(looper->Messages()),
+	ASSERT_TRUE(wait_for_end(looper));
+	EXPECT_EQ(codes(looper->Received().Messages()),
 	          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
 	EXPECT_TRUE(mark.WaitUntilNoneLeft())
 	    << "left running: " << ::testing::PrintToString(mark.Processes());

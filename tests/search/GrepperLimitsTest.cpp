@@ -95,10 +95,10 @@ std::vector<BMessage> run_search_with_room(Model* model, int room)
 		DescriptorLimit limit(limit_leaving(room));
 		Grepper grepper("needle", model);
 		grepper.Start();
-		EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		EXPECT_TRUE(wait_for_end(looper));
 		grepper.Cancel();
 	}
-	std::vector<BMessage> messages = looper->Messages();
+	std::vector<BMessage> messages = looper->Received().Messages();
 	looper->Stop();
 	model->fTarget = nullptr;
 	return messages;
@@ -291,13 +291,13 @@ TEST(GrepperLimitsTest, RawTextsThatLeaveGrepWithoutAFileNeverReadOurInput)
 			Grepper grepper(text, &model);
 			grepper.Start();
 			// A grep that reads our standard input would wait here for the pipe to end.
-			EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED, 30)) << "the search waited";
+			EXPECT_TRUE(wait_for_end(looper, std::chrono::seconds(30))) << "the search waited";
 			input.CloseWriter(); // lets a waiting search end, so that the test does
-			EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+			EXPECT_TRUE(wait_for_end(looper));
 			grepper.Cancel();
 		}
 		EXPECT_EQ(input.Unread(), OpenInput::kLine);
-		for (const BMessage& message : looper->Messages()) {
+		for (const BMessage& message : looper->Received().Messages()) {
 			const char* row = nullptr;
 			for (int32 i = 0; message.FindString("text", i, &row) == B_OK; i++)
 				EXPECT_EQ(std::string(row).find("terminal"), std::string::npos) << row;

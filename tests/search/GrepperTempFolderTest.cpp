@@ -17,6 +17,7 @@
 #include "search/Grepper.h"
 #include "search/SearchPaths.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/HeldPipe.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ TEST(GrepperTempFolderTest, NoWalkEntersTheFolderOfTheTemporaryFiles)
 	TempTree tree;
 	ProcessMark mark;
 	tree.WriteFile("files/a.txt", "needle\n");
-	const std::string fifo = tree.Path("held");
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make(tree.Path("held"))) << pipe.Error();
+	const std::string& fifo = pipe.Path();
 
 	// A search held on a pipe keeps its temporary file in place while the others walk.
 	Model heldModel;
@@ -124,7 +126,7 @@ TEST(GrepperTempFolderTest, NoWalkEntersTheFolderOfTheTemporaryFiles)
 	heldModel.fTarget = looper;
 	Grepper held("needle", &heldModel);
 	held.Start();
-	ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, fifo));
+	ASSERT_TRUE(wait_for_file(looper, fifo));
 	ASSERT_TRUE(wait_until([&] { return !search_temporary_files(tree.TempDir()).empty(); }));
 	const std::string holder = temporary_holder();
 	ASSERT_FALSE(holder.empty());

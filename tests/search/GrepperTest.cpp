@@ -23,6 +23,8 @@
 #include "search/Grepper.h"
 #include "search/SearchPaths.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/HeldPipe.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -339,39 +341,26 @@ TEST(GrepperTest, AThreadThatCannotStartEndsTheRunAtOnce)
 		Grepper grepper("needle", &model);
 		set_spawn_thread_failures_for_testing(1);
 		grepper.Start();
-		EXPECT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		EXPECT_TRUE(wait_for_end(looper));
 		grepper.Cancel();
 	}
-	EXPECT_EQ(codes(looper->Messages()), std::vector<uint32>{MSG_SEARCH_FINISHED});
+	EXPECT_EQ(codes(looper->Received().Messages()), std::vector<uint32>{MSG_SEARCH_FINISHED});
 	looper->Stop();
 }
 
 // Waits until the folder below the runtime folder holds `count` temporary files.
 bool wait_for_temporary_files(const TempTree& tree, size_t count)
 {
-	for (int i = 0; i < kSearchTimeoutSeconds * 100; i++) {
-		if (search_temporary_files(tree.TempDir()).size() >= count)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return false;
-}
-
-// Feeds a FIFO that grep is reading: grep blocks on it until then, which holds a search in
-// the middle of a file for as long as the test needs.
-void feed_fifo(const std::string& path, const std::string& content)
-{
-	int fd = open(path.c_str(), O_WRONLY);
-	ASSERT_GE(fd, 0) << strerror(errno);
-	ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
-	close(fd);
+	return wait_until([&] { return search_temporary_files(tree.TempDir()).size() >= count; },
+	                  kSearchTimeout);
 }
 
 TEST(GrepperTest, PipesMetInAFolderAreSkippedAndASelectedOneIsSearched)
 {
 	TempTree tree;
 	tree.WriteFile("files/a.txt", "needle\n");
-	ASSERT_EQ(mkfifo(tree.Path("files/pipe").c_str(), 0600), 0);
+	HeldPipe held;
+	ASSERT_TRUE(held.Make(tree.Path("files/pipe"))) << held.Error();
 	tree.MakeLink("files/pipe-link", "pipe");
 
 	// In a folder: a run that reached the pipe would wait for ever.
@@ -398,14 +387,14 @@ TEST(GrepperTest, PipesMetInAFolderAreSkippedAndASelectedOneIsSearched)
 		Grepper grepper("needle", &model);
 		EXPECT_EQ(grepper.Thread(), -1);
 		grepper.Start();
-		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, pipe));
+		ASSERT_TRUE(wait_for_file(looper, pipe));
 		thread_info info;
 		ASSERT_EQ(get_thread_info(grepper.Thread(), &info), B_OK);
 		EXPECT_STREQ(info.name, "GrepperThread");
 		EXPECT_EQ(info.priority, B_NORMAL_PRIORITY);
-		feed_fifo(pipe, "needle in a pipe\n");
-		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-		EXPECT_EQ(result_texts(looper->Messages(), pipe),
+		ASSERT_TRUE(held.Release("needle in a pipe\n")) << held.Error();
+		ASSERT_TRUE(wait_for_end(looper));
+		EXPECT_EQ(result_texts(looper->Received().Messages(), pipe),
 		          std::vector<std::string>{"1:needle in a pipe\n"});
 	}
 	looper->Stop();
@@ -415,10 +404,11 @@ TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 {
 	TempTree tree;
 	const std::string fifos[] = {tree.Path("files/one"), tree.Path("files/two")};
+	HeldPipe pipes[2];
 	RecordingLooper* loopers[2];
 	Model models[2];
 	for (int i = 0; i < 2; i++) {
-		ASSERT_EQ(mkfifo(fifos[i].c_str(), 0600), 0);
+		ASSERT_TRUE(pipes[i].Make(fifos[i])) << pipes[i].Error();
 		loopers[i] = new RecordingLooper();
 		loopers[i]->Run();
 		models[i].fTextOnly = false;
@@ -437,15 +427,15 @@ TEST(GrepperTest, TwoSearchesAtOnceUseTwoTemporaryFiles)
 		EXPECT_NE(first.Thread(), second.Thread());
 		EXPECT_EQ(search_temporary_files(tree.TempDir()), expected);
 
-		feed_fifo(fifos[0], "needle one\n");
-		feed_fifo(fifos[1], "needle two\n");
-		ASSERT_TRUE(loopers[0]->WaitFor(MSG_SEARCH_FINISHED));
-		ASSERT_TRUE(loopers[1]->WaitFor(MSG_SEARCH_FINISHED));
+		ASSERT_TRUE(pipes[0].Release("needle one\n")) << pipes[0].Error();
+		ASSERT_TRUE(pipes[1].Release("needle two\n")) << pipes[1].Error();
+		ASSERT_TRUE(wait_for_end(loopers[0]));
+		ASSERT_TRUE(wait_for_end(loopers[1]));
 	}
 	// Neither saw the other's output.
-	EXPECT_EQ(result_texts(loopers[0]->Messages(), fifos[0]),
+	EXPECT_EQ(result_texts(loopers[0]->Received().Messages(), fifos[0]),
 	          std::vector<std::string>{"1:needle one\n"});
-	EXPECT_EQ(result_texts(loopers[1]->Messages(), fifos[1]),
+	EXPECT_EQ(result_texts(loopers[1]->Received().Messages(), fifos[1]),
 	          std::vector<std::string>{"1:needle two\n"});
 	EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
 	for (RecordingLooper* looper : loopers)

@@ -24,6 +24,7 @@
 #include "search/SearchWidth.h"
 #include "tests/search/ProcessMark.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/HeldPipe.h"
 
 namespace {
 
@@ -229,11 +230,11 @@ TEST(GrepperWidthTest, CancelAnywhereLeavesAPrefixOfTheSerialReportsAndNoProcess
 			grepper.Start();
 			if (cancelAfter == 0)
 				grepper.Cancel();
-			ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+			ASSERT_TRUE(wait_for_end(looper));
 			// Cancel has returned in the looper's thread, or the grepper's end waits for it.
 			grepper.Cancel();
 		}
-		std::vector<std::string> received = describe_all(looper->Messages());
+		std::vector<std::string> received = describe_all(looper->Received().Messages());
 		ASSERT_FALSE(received.empty());
 		EXPECT_EQ(received.back(), std::to_string(MSG_SEARCH_FINISHED));
 		received.pop_back();
@@ -256,9 +257,10 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 	TempTree tree;
 	ProcessMark mark;
 	std::vector<std::string> targets;
+	HeldPipe pipes[3];
 	for (int i = 0; i < 3; i++) {
 		targets.push_back(tree.Path("files/pipe" + std::to_string(i)));
-		ASSERT_EQ(mkfifo(targets.back().c_str(), 0600), 0);
+		ASSERT_TRUE(pipes[i].Make(targets.back())) << pipes[i].Error();
 	}
 	tree.WriteFile("files/after.txt", "needle\n");
 	targets.push_back(tree.Path("files/after.txt"));
@@ -278,13 +280,14 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 		ASSERT_TRUE(wait_until([&] { return search_temporary_files(tree.TempDir()).size() == 3; }));
 		const std::string name = "Rummixfinder" + std::to_string(grepper.Thread());
 		EXPECT_EQ(search_temporary_files(tree.TempDir()), std::vector<std::string>(3, name));
-		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, targets[0]));
-		EXPECT_EQ(searched_files(looper->Messages()), std::vector<std::string>{targets[0]});
+		ASSERT_TRUE(wait_for_file(looper, targets[0]));
+		EXPECT_EQ(searched_files(looper->Received().Messages()),
+		          std::vector<std::string>{targets[0]});
 		EXPECT_EQ(search_temporary_files(tree.TempDir()).size(), 3u);
 
 		grepper.Cancel();
-		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
-		EXPECT_EQ(codes(looper->Messages()),
+		ASSERT_TRUE(wait_for_end(looper));
+		EXPECT_EQ(codes(looper->Received().Messages()),
 		          (std::vector<uint32>{MSG_REPORT_FILE_NAME, MSG_SEARCH_FINISHED}));
 	}
 	EXPECT_TRUE(mark.WaitUntilNoneLeft())
@@ -296,8 +299,9 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 TEST(GrepperWidthTest, NoMoreGrepsThanFilesAreStarted)
 {
 	TempTree tree;
-	const std::string pipe = tree.Path("files/pipe");
-	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	HeldPipe held;
+	ASSERT_TRUE(held.Make(tree.Path("files/pipe"))) << held.Error();
+	const std::string& pipe = held.Path();
 	ScopedWidth width(kMaxSearchWidth);
 	Model model;
 	model.fTextOnly = false;
@@ -357,8 +361,9 @@ TEST(GrepperWidthTest, NoCommandGetsADescriptorOfAnotherSlot)
 TEST(GrepperWidthTest, ARunKeepsTheRequestItWasMadeWithWhateverTheModelBecomes)
 {
 	TempTree tree;
-	const std::string pipe = tree.Path("files/pipe");
-	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	HeldPipe held;
+	ASSERT_TRUE(held.Make(tree.Path("files/pipe"))) << held.Error();
+	const std::string& pipe = held.Path();
 	tree.WriteFile("files/a.txt", "Needle in a\n");
 	tree.WriteFile("files/b.txt", "needle in b\n");
 	Model model;
@@ -370,20 +375,17 @@ TEST(GrepperWidthTest, ARunKeepsTheRequestItWasMadeWithWhateverTheModelBecomes)
 	{
 		Grepper grepper("needle", &model);
 		grepper.Start();
-		ASSERT_TRUE(looper->WaitForFile(MSG_REPORT_FILE_NAME, pipe));
+		ASSERT_TRUE(wait_for_file(looper, pipe));
 		// Everything the run reads changes under it, and the Model's messages are emptied.
 		set_selection_target(&model, {tree.Path("files/b.txt")});
 		model.fCaseSensitive = true;
 		model.fEscapeText = false;
 		model.fEncoding = B_JIS_CONVERSION;
 		model.fTarget = nullptr;
-		int fd = open(pipe.c_str(), O_WRONLY);
-		ASSERT_GE(fd, 0);
-		ASSERT_EQ(write(fd, "NEEDLE in the pipe\n", 19), 19);
-		close(fd);
-		ASSERT_TRUE(looper->WaitFor(MSG_SEARCH_FINISHED));
+		ASSERT_TRUE(held.Release("NEEDLE in the pipe\n")) << held.Error();
+		ASSERT_TRUE(wait_for_end(looper));
 	}
-	std::vector<BMessage> messages = looper->Messages();
+	std::vector<BMessage> messages = looper->Received().Messages();
 	EXPECT_EQ(searched_files(messages),
 	          (std::vector<std::string>{pipe, tree.Path("files/a.txt"), tree.Path("files/b.txt")}));
 	EXPECT_EQ(result_texts(messages, pipe), std::vector<std::string>{"1:NEEDLE in the pipe\n"});

@@ -144,54 +144,20 @@ std::vector<std::string> search_folders_in(const std::string& folder)
 	return names;
 }
 
-RecordingLooper::RecordingLooper() : BLooper("recorder")
+bool wait_for_end(RecordingLooper* looper, std::chrono::milliseconds timeout)
 {
+	return looper->Received().WaitFor(MSG_SEARCH_FINISHED, 1, timeout);
 }
 
-void RecordingLooper::MessageReceived(BMessage* message)
+bool wait_for_file(RecordingLooper* looper, const std::string& path)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	fMessages.push_back(*message);
-	fArrived.notify_all();
-}
-
-bool RecordingLooper::WaitFor(uint32 what, int timeoutSeconds)
-{
-	std::unique_lock<std::mutex> lock(fLock);
-	return fArrived.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] {
-		for (const BMessage& message : fMessages) {
-			if (message.what == what)
-				return true;
-		}
-		return false;
-	});
-}
-
-bool RecordingLooper::WaitForFile(uint32 what, const std::string& path, int timeoutSeconds)
-{
-	std::unique_lock<std::mutex> lock(fLock);
-	return fArrived.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] {
-		for (const BMessage& message : fMessages) {
-			const char* name = nullptr;
-			if (message.what == what && message.FindString("filename", &name) == B_OK &&
-			    path == name) {
-				return true;
-			}
-		}
-		return false;
-	});
-}
-
-std::vector<BMessage> RecordingLooper::Messages()
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	return fMessages;
-}
-
-void RecordingLooper::Stop()
-{
-	Lock();
-	Quit();
+	return looper->Received().WaitForMessage(
+	    [&](const BMessage& message) {
+		    const char* name = nullptr;
+		    return message.what == MSG_REPORT_FILE_NAME &&
+		           message.FindString("filename", &name) == B_OK && path == name;
+	    },
+	    kSearchTimeout);
 }
 
 void set_folder_target(Model* model, const std::string& folder)
@@ -220,12 +186,12 @@ std::vector<BMessage> run_search(Model* model, const char* text)
 	{
 		Grepper grepper(text, model);
 		grepper.Start();
-		bool finished = looper->WaitFor(MSG_SEARCH_FINISHED);
+		bool finished = wait_for_end(looper);
 		EXPECT_TRUE(finished) << "the search did not end";
 		if (!finished)
 			grepper.Cancel();
 	}
-	messages = looper->Messages();
+	messages = looper->Received().Messages();
 	looper->Stop();
 	model->fTarget = nullptr;
 	return messages;

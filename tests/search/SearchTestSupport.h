@@ -1,20 +1,19 @@
 #pragma once
 
 // Helpers of the search tests: a private temporary tree with its own HOME and XDG folders, a
-// looper that records the reports it receives, and a way to run one search to its end.
+// wait on the recorded reports of a search, and a way to run one search to its end.
 
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "model/Model.h"
-#include "platform/app/Looper.h"
 #include "platform/app/Message.h"
 #include "tests/search/ProcessMark.h"
+#include "tests/support/RecordingLooper.h"
 
 // How long a test waits for a search before it gives up, so that a fault cannot hang it.
-constexpr int kSearchTimeoutSeconds = 120;
+constexpr std::chrono::seconds kSearchTimeout(120);
 
 // A folder made for one test (its real path, links resolved), with HOME, XDG_CONFIG_HOME,
 // XDG_RUNTIME_DIR and TMPDIR pointed inside it. Removed with everything in it at the end.
@@ -51,28 +50,10 @@ std::vector<std::string> entries_in(const std::string& folder);
 // sanitizer runtime's files of a child that was killed) do not count.
 std::vector<std::string> search_folders_in(const std::string& folder);
 
-// A looper that keeps a copy of every message it receives.
-class RecordingLooper : public BLooper {
-public:
-	RecordingLooper();
-
-	void MessageReceived(BMessage* message) override;
-
-	// Waits until a message with this code has arrived; false on timeout.
-	bool WaitFor(uint32 what, int timeoutSeconds = kSearchTimeoutSeconds);
-	// Waits until a message with this code and this "filename" has arrived; false on timeout.
-	bool WaitForFile(uint32 what, const std::string& path,
-	                 int timeoutSeconds = kSearchTimeoutSeconds);
-	std::vector<BMessage> Messages();
-
-	// Ends the looper (it deletes itself).
-	void Stop();
-
-private:
-	std::mutex fLock;
-	std::condition_variable fArrived;
-	std::vector<BMessage> fMessages;
-};
+// Waits until the looper has the end of the search; false on timeout.
+bool wait_for_end(RecordingLooper* looper, std::chrono::milliseconds timeout = kSearchTimeout);
+// Waits until the looper has the report of a search of this file; false on timeout.
+bool wait_for_file(RecordingLooper* looper, const std::string& path);
 
 // A Model with the given target, in folder mode on `folder` or in selection mode with `refs`.
 void set_folder_target(Model* model, const std::string& folder);

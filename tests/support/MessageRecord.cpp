@@ -1,7 +1,5 @@
 #include "MessageRecord.h"
 
-#include "WaitUntil.h"
-
 void MessageRecord::Add(const BMessage& message, BHandler* handler)
 {
 	std::lock_guard<std::mutex> guard(fLock);
@@ -38,10 +36,10 @@ void MessageRecord::ClearMessages()
 }
 
 template <typename Condition>
-bool MessageRecord::WaitLocked(Condition condition)
+bool MessageRecord::WaitLocked(Condition condition, std::chrono::milliseconds timeout)
 {
 	std::unique_lock<std::mutex> guard(fLock);
-	return fChanged.wait_for(guard, kWaitBound, condition);
+	return fChanged.wait_for(guard, timeout, condition);
 }
 
 bool MessageRecord::WaitForCount(size_t count)
@@ -49,9 +47,23 @@ bool MessageRecord::WaitForCount(size_t count)
 	return WaitLocked([&] { return fEntries.size() >= count; });
 }
 
-bool MessageRecord::WaitFor(uint32 what, int32 count)
+bool MessageRecord::WaitFor(uint32 what, int32 count, std::chrono::milliseconds timeout)
 {
-	return WaitLocked([&] { return CountLocked(what) >= count; });
+	return WaitLocked([&] { return CountLocked(what) >= count; }, timeout);
+}
+
+bool MessageRecord::WaitForMessage(const std::function<bool(const BMessage&)>& matches,
+                                   std::chrono::milliseconds timeout)
+{
+	return WaitLocked(
+	    [&] {
+		    for (const Entry& entry : fEntries) {
+			    if (matches(entry.message))
+				    return true;
+		    }
+		    return false;
+	    },
+	    timeout);
 }
 
 bool MessageRecord::WaitForDeleted()

@@ -5,11 +5,14 @@
 // from its own thread, and waits on it with a generous bound, so that a fault fails instead of
 // hanging.
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "platform/app/Message.h"
 
 class BHandler;
@@ -28,7 +31,10 @@ public:
 	// Whether `count` messages in all, `count` of the code, the deletion or `count` syncs came
 	// within the bound.
 	bool WaitForCount(size_t count);
-	bool WaitFor(uint32 what, int32 count = 1);
+	bool WaitFor(uint32 what, int32 count = 1, std::chrono::milliseconds timeout = kWaitBound);
+	// Whether a message for which matches() holds came within the bound.
+	bool WaitForMessage(const std::function<bool(const BMessage&)>& matches,
+	                    std::chrono::milliseconds timeout = kWaitBound);
 	bool WaitForDeleted();
 	bool WaitForSyncs(int32 count);
 
@@ -53,7 +59,7 @@ private:
 	};
 	int32 CountLocked(uint32 what) const;
 	template <typename Condition>
-	bool WaitLocked(Condition condition);
+	bool WaitLocked(Condition condition, std::chrono::milliseconds timeout = kWaitBound);
 
 	std::mutex fLock;
 	std::condition_variable fChanged;

@@ -5,6 +5,11 @@ RecordingLooper::RecordingLooper(MessageRecord* record, const char* name)
 {
 }
 
+RecordingLooper::RecordingLooper(const char* name)
+    : BLooper(name), fOwnRecord(std::make_unique<MessageRecord>()), fRecord(fOwnRecord.get())
+{
+}
+
 RecordingLooper::~RecordingLooper()
 {
 	fRecord->MarkDeleted();
@@ -15,4 +20,10 @@ void RecordingLooper::MessageReceived(BMessage* message)
 	if (fOnMessage)
 		fOnMessage(message);
 	fRecord->Add(*message, this);
+}
+
+void RecordingLooper::Stop()
+{
+	Lock();
+	Quit();
 }

@@ -4,6 +4,7 @@
 // per message, refuse to quit and count the looper's hooks.
 
 #include <functional>
+#include <memory>
 
 #include "MessageRecord.h"
 #include "platform/app/Looper.h"
@@ -11,7 +12,13 @@
 class RecordingLooper : public BLooper {
 public:
 	explicit RecordingLooper(MessageRecord* record, const char* name = "recording looper");
+	// A looper with a record of its own, read through Received() until the looper goes.
+	explicit RecordingLooper(const char* name = "recording looper");
 	~RecordingLooper() override;
+
+	MessageRecord& Received() const { return *fRecord; }
+	// Locks and quits the looper; a running looper deletes itself.
+	void Stop();
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override { return fAllowQuit; }
@@ -28,5 +35,6 @@ public:
 	using BLooper::Loop;
 
 private:
+	std::unique_ptr<MessageRecord> fOwnRecord;
 	MessageRecord* fRecord;
 };

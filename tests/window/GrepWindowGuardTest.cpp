@@ -10,6 +10,7 @@
 #include "platform/interface/MenuBar.h"
 #include "platform/interface/TextControl.h"
 #include "platform/storage/Path.h"
+#include "tests/support/HeldPipe.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
@@ -122,36 +123,12 @@ TEST_F(GrepWindowGuardTest, MenuChoicePostedWithTheSearchClickLeavesTheModelAlon
 	}
 }
 
-// A search that waits on a pipe until the test writes to it, so "during the search" is certain.
-class SearchOnAPipe {
-public:
-	explicit SearchOnAPipe(const std::string& path) : fPath(path)
-	{
-		EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
-	}
-
-	// grep has the pipe open once a writer can open it without waiting; closing ends grep's
-	// input.
-	bool Release()
-	{
-		int fd = -1;
-		bool opened = wait_until([&] {
-			fd = open(fPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-			return fd >= 0;
-		});
-		if (fd >= 0)
-			close(fd);
-		return opened;
-	}
-
-private:
-	std::string fPath;
-};
-
 TEST_F(GrepWindowGuardTest, TrimToSelectionDuringASearchLeavesTheTargetAlone)
 {
 	std::string first = Write("a.txt", "needle\n");
-	SearchOnAPipe pipe(Tree() + "/pipe");
+	// A search that waits on a pipe until the test lets it go, so "during the search" is certain.
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make(Tree() + "/pipe")) << pipe.Error();
 	GrepWindow* window = Open(std::vector<std::string>{first, Tree() + "/pipe"});
 	Model* model = window->WindowModel();
 	locked(window, [&] { model->fTextOnly = false; });
@@ -171,7 +148,7 @@ TEST_F(GrepWindowGuardTest, TrimToSelectionDuringASearchLeavesTheTargetAlone)
 	bool answered = sync(window) && sync(window);
 	bool searching = answered && locked(window, [&] { return model->fState == STATE_SEARCH; });
 	int32 windows = fApp->CountWindows();
-	ASSERT_TRUE(pipe.Release());
+	ASSERT_TRUE(pipe.Release()) << pipe.Error();
 	EXPECT_TRUE(answered) << "the window was blocked";
 	EXPECT_TRUE(searching) << "the trim must not cancel the search";
 	EXPECT_EQ(windows, 1) << "no alert either";

@@ -25,6 +25,7 @@
 #include "platform/support/ByteOrder.h"
 #include "platform/support/TypeConstants.h"
 #include "search/Grepper.h"
+#include "tests/support/HeldPipe.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/FileFilterView.h"
 #include "window/GrepListView.h"
@@ -880,9 +881,9 @@ TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)
 	SaveSettings([](Model& model) { model.fTextOnly = false; });
 	for (int i = 0; i < 3000; i++)
 		Write("f" + std::to_string(i) + ".txt", "needle\n");
-	const std::string fifo = (fRoot / "held pipe").string();
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), fifo});
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
 	start_search(window, "needle");
 	// Wait for some rows to arrive.
 	int32 rowsAtCancel = 0;
@@ -1080,26 +1081,38 @@ TEST_F(WindowTest, DropsSetTheTargetClearTheListAndRenameTheWindow)
 
 TEST_F(WindowTest, DropDuringASearchIsIgnored)
 {
-	for (int i = 0; i < 2000; i++)
-		Write("f" + std::to_string(i) + ".txt", "needle\n");
+	// After the folder, grep waits on a pipe until the test lets it go: the search still runs
+	// when the drop comes, however fast the machine. A pipe is no text file: the option would
+	// leave it out.
+	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	Write("a.txt", "needle\n");
 	std::string other = Write("other.txt", "x");
-	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
+	const std::string title = locked(window, [&] { return std::string(window->Title()); });
 	start_search(window, "needle");
+	ASSERT_TRUE(pipe.WaitReached()) << "the search never reached the pipe";
 	BMessage drop(B_SIMPLE_DATA);
 	entry_ref ref = ref_for(other);
 	drop.AddRef("refs", &ref);
 	window->Lock();
-	bool running = window->WindowModel()->fState == STATE_SEARCH;
+	EXPECT_EQ(window->WindowModel()->fState, STATE_SEARCH);
 	(void)window->PostMessage(&drop);
 	(void)window->PostMessage(MSG_START_CANCEL);
 	window->Unlock();
-	if (!running)
-		GTEST_SKIP() << "the search ended before the drop could be sent";
 	ASSERT_TRUE(WaitIdle(window));
 	locked(window, [&] {
-		EXPECT_EQ(BPath(&window->WindowModel()->fDirectory).Path(), Tree());
-		EXPECT_FALSE(window->WindowModel()->fSelectedFiles.HasRef("refs"));
-		EXPECT_EQ(std::string(window->Title()), "Rummixfinder: " + Tree());
+		// The search's own target, both refs and nothing else, and the title it had.
+		EXPECT_EQ(window->WindowModel()->fDirectory, entry_ref());
+		const BMessage& selected = window->WindowModel()->fSelectedFiles;
+		entry_ref found;
+		EXPECT_EQ(selected.FindRef("refs", 0, &found), B_OK);
+		EXPECT_EQ(found, ref_for(Tree()));
+		EXPECT_EQ(selected.FindRef("refs", 1, &found), B_OK);
+		EXPECT_EQ(found, ref_for(pipe.Path()));
+		EXPECT_NE(selected.FindRef("refs", 2, &found), B_OK);
+		EXPECT_EQ(std::string(window->Title()), title);
 	});
 }
 
@@ -1243,25 +1256,28 @@ TEST_F(WindowTest, AboutBoxReadsTheVersionFromTheExecutable)
 
 TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)
 {
-	for (int i = 0; i < 2000; i++)
-		Write("f" + std::to_string(i) + ".txt", "needle\n");
-	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	// After the folder, grep waits on a pipe that nobody writes to: the worker still runs when
+	// the window closes, however fast the machine. A pipe is no text file: the option would
+	// leave it out.
+	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	Write("a.txt", "needle\n");
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
 	start_search(window, "needle");
+	ASSERT_TRUE(pipe.WaitReached()) << "the search never reached the pipe";
 	thread_id worker = locked(
 	    window, [&] { return window->Worker() != nullptr ? window->Worker()->Thread() : -1; });
+	ASSERT_GT(worker, 0);
 	ASSERT_TRUE(close_and_wait(window));
 	fApp->Lock();
 	EXPECT_EQ(fApp->CountWindows(), 0);
 	fApp->Unlock();
-	if (worker > 0) {
-		// The window leaves the application's list before its destructor has stopped the
-		// worker: give that a bounded moment.
-		thread_info info;
-		bigtime_t end = system_time() + 30000000;
-		while (get_thread_info(worker, &info) == B_OK && system_time() < end)
-			snooze(2000);
-		EXPECT_NE(get_thread_info(worker, &info), B_OK) << "the worker outlived its window";
-	}
+	// The window leaves the application's list before its destructor has stopped the worker:
+	// give that a bounded moment.
+	thread_info info;
+	wait_until([&] { return get_thread_info(worker, &info) != B_OK; });
+	EXPECT_NE(get_thread_info(worker, &info), B_OK) << "the worker outlived its window";
 }
 
 // Why a search found nothing: nothing chosen, or the "Files:" patterns.

@@ -10,6 +10,7 @@
 #include "platform/interface/TextControl.h"
 #include "search/SearchPaths.h"
 #include "tests/search/ProcessMark.h"
+#include "tests/support/HeldPipe.h"
 #include "tests/window/WindowTestSupport.h"
 
 using namespace window_test;
@@ -41,10 +42,10 @@ TEST_F(SearchEndTest, AHeldSearchEndsWithItsWindowAndLeavesNoProcess)
 		fs::create_directories(temp);
 		setenv("TMPDIR", temp.c_str(), 1);
 		ProcessMark mark;
-		const std::string pipe = Tree() + "/pipe " + row.what;
-		ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+		HeldPipe pipe;
+		ASSERT_TRUE(pipe.Make(Tree() + "/pipe " + row.what)) << pipe.Error();
 
-		GrepWindow* window = Open(std::vector<std::string>{pipe});
+		GrepWindow* window = Open(std::vector<std::string>{pipe.Path()});
 		locked(window, [&] {
 			window->WindowModel()->fTextOnly = false;
 			dynamic_cast<BTextControl*>(window->FindView("SearchText"))->SetText("needle");

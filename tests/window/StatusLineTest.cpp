@@ -17,6 +17,7 @@
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
 #include "search/ResultBudget.h"
+#include "tests/support/HeldPipe.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 #include "window/MatchHighlighter.h"
@@ -199,9 +200,9 @@ TEST_F(StatusLineTest, RunningSearchShowsItsCountsAtMostFourTimesASecondAndAnnou
 	SaveSettings([](Model& model) { model.fTextOnly = false; });
 	std::string a = Write("a.txt", "needle\nneedle\n");
 	std::string b = Write("b.txt", "a needle\n");
-	const std::string fifo = (fRoot / "tree" / "pipe").string();
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	GrepWindow* window = Open(std::vector<std::string>{a, b, fifo});
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make((fRoot / "tree" / "pipe").string())) << pipe.Error();
+	GrepWindow* window = Open(std::vector<std::string>{a, b, pipe.Path()});
 	const display_id status = locked(window, [&] { return Status(window)->DisplayId(); });
 	const bigtime_t started = system_time();
 	Search(window, "needle");
@@ -215,10 +216,7 @@ TEST_F(StatusLineTest, RunningSearchShowsItsCountsAtMostFourTimesASecondAndAnnou
 	snooze(4 * StatusLine::kPulseInterval);
 	EXPECT_EQ(fDisplay->ChangesOf(status, false).size(), shown);
 
-	const int writer = open(fifo.c_str(), O_WRONLY);
-	ASSERT_GE(writer, 0);
-	ASSERT_EQ(write(writer, "needle\n", 7), 7);
-	close(writer);
+	ASSERT_TRUE(pipe.Release("needle\n")) << pipe.Error();
 	ASSERT_TRUE(WaitIdle(window));
 	const bigtime_t elapsed = system_time() - started;
 	EXPECT_TRUE(is_final(StatusText(window), "3 files searched, 3 matching, 4 lines"));
@@ -236,9 +234,9 @@ TEST_F(StatusLineTest, CancelledSearchSaysSoWithWhatItHadFound)
 	SaveSettings([](Model& model) { model.fTextOnly = false; });
 	for (int i = 0; i < 3000; i++)
 		Write("f" + std::to_string(i) + ".txt", "needle\n");
-	const std::string fifo = (fRoot / "held pipe").string();
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), fifo});
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
 	Search(window, "needle");
 	const bigtime_t end = system_time() + 60000000;
 	while (StatusText(window).rfind("0 files", 0) == 0 && system_time() < end)

@@ -105,8 +105,8 @@ void OutlineModel::SetFonts(const QFont& rowFont, const QFont& emphasizedFont)
 	fHasFonts = true;
 	fRowFont = rowFont;
 	fEmphasizedFont = emphasizedFont;
-	if (!fShown.empty())
-		emit dataChanged(index(0), index(int(fShown.size()) - 1), {Qt::FontRole});
+	if (fViewRows > 0)
+		emit dataChanged(index(0), index(fViewRows - 1), {Qt::FontRole});
 }
 
 const OutlineModel::Row* OutlineModel::RowAt(int32 index) const
@@ -134,7 +134,7 @@ int32 OutlineModel::FullIndexOf(const QModelIndex& modelIndex) const
 	if (!modelIndex.isValid() || modelIndex.model() != this || fStale)
 		return -1;
 	const int row = modelIndex.row();
-	if (row < 0 || size_t(row) >= fShown.size())
+	if (row < 0 || row >= fViewRows)
 		return -1;
 	return fShown[size_t(row)];
 }
@@ -276,6 +276,15 @@ void OutlineModel::EndReset()
 	endResetModel();
 }
 
+void OutlineModel::ShowHeldRows()
+{
+	if (fStale || fViewRows >= int32(fShown.size()))
+		return;
+	beginInsertRows(QModelIndex(), fViewRows, int32(fShown.size()) - 1);
+	fViewRows = int32(fShown.size());
+	endInsertRows();
+}
+
 void OutlineModel::RelinkAll()
 {
 	// The rows still open above the current one, innermost last.
@@ -292,6 +301,7 @@ void OutlineModel::RelinkAll()
 void OutlineModel::RebuildShown()
 {
 	fShown.clear();
+	fViewRows = 0;
 	fWidthStale = true;
 	int32 hideAbove = INT32_MAX; // rows deeper than this lie under a collapsed row
 	for (int32 i = 0; i < CountRows(); i++) {
@@ -301,6 +311,7 @@ void OutlineModel::RebuildShown()
 		hideAbove = row.expanded ? INT32_MAX : row.level;
 		fShown.push_back(i);
 	}
+	fViewRows = int32(fShown.size());
 }
 
 void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
@@ -310,6 +321,10 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 		return;
 	index = std::clamp(index, 0, CountRows());
 	const int32 count = int32(rows.size());
+	// Only rows appended at the end wait to be shown: any other insert moves shown rows.
+	const bool holding = fHolding && index == CountRows();
+	if (!holding)
+		ShowHeldRows();
 
 	std::vector<Row> block;
 	block.reserve(rows.size());
@@ -397,9 +412,13 @@ void OutlineModel::InsertRows(int32 index, std::deque<DisplayRow> rows)
 	const int32 at = ShownLowerBound(index);
 	for (size_t i = size_t(at); i < fShown.size(); i++)
 		fShown[i] += count;
-	if (!shown.empty()) {
+	if (holding) {
+		fShown.insert(fShown.end(), shown.begin(), shown.end());
+		NoteShown(shown);
+	} else if (!shown.empty()) {
 		beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
 		fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
+		fViewRows += int32(shown.size());
 		NoteShown(shown);
 		endInsertRows();
 	}
@@ -414,6 +433,7 @@ void OutlineModel::RemoveRows(int32 index, int32 count)
 	if (index < 0 || count <= 0 || index >= CountRows())
 		return;
 	count = std::min(count, CountRows() - index);
+	ShowHeldRows();
 	if (index == 0 && count == CountRows()) {
 		Clear();
 		return;
@@ -441,6 +461,8 @@ void OutlineModel::RemoveRows(int32 index, int32 count)
 	if (tell)
 		beginRemoveRows(QModelIndex(), first, last - 1);
 	fShown.erase(fShown.begin() + first, fShown.begin() + last);
+	if (!fStale)
+		fViewRows = int32(fShown.size());
 	fWidthStale = true;
 	for (size_t i = size_t(first); i < fShown.size(); i++)
 		fShown[i] -= count;
@@ -462,6 +484,7 @@ void OutlineModel::ChangeRow(int32 index, const DisplayRow& display)
 	MainThread::AssertCurrent("OutlineModel::ChangeRow");
 	if (RowAt(index) == nullptr)
 		return;
+	ShowHeldRows();
 	Row& row = fRows[size_t(index)];
 	if (clamp_level(display.level) != row.level) {
 		// A new level moves rows between super-rows.
@@ -495,6 +518,7 @@ void OutlineModel::SetExpanded(int32 index, bool expanded)
 {
 	if (RowAt(index) == nullptr || fRows[size_t(index)].expanded == expanded)
 		return;
+	ShowHeldRows();
 	fRows[size_t(index)].expanded = expanded;
 	if (fStale)
 		return;
@@ -526,6 +550,7 @@ void OutlineModel::SetExpanded(int32 index, bool expanded)
 		if (!shown.empty()) {
 			beginInsertRows(QModelIndex(), at, at + int32(shown.size()) - 1);
 			fShown.insert(fShown.begin() + at, shown.begin(), shown.end());
+			fViewRows += int32(shown.size());
 			NoteShown(shown);
 			endInsertRows();
 		}
@@ -534,6 +559,7 @@ void OutlineModel::SetExpanded(int32 index, bool expanded)
 		if (last > at) {
 			beginRemoveRows(QModelIndex(), at, last - 1);
 			fShown.erase(fShown.begin() + at, fShown.begin() + last);
+			fViewRows -= last - at;
 			fWidthStale = true;
 			endRemoveRows();
 		}
@@ -568,6 +594,7 @@ void OutlineModel::Clear()
 	// The memory goes back at once: a list of a million rows is emptied for the next search.
 	std::vector<Row>().swap(fRows);
 	std::vector<int32>().swap(fShown);
+	fViewRows = 0;
 	fTexts.Clear();
 	fWidestLevel = 0;
 	fWidestLength = 0;
@@ -578,16 +605,24 @@ void OutlineModel::Clear()
 
 // #pragma mark - the list the view shows
 
+QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
+{
+	// Asked for every row each time the view lays the list out: kept short.
+	if (row < 0 || column != 0 || row >= rowCount(parent))
+		return QModelIndex();
+	return createIndex(row, column);
+}
+
 int OutlineModel::rowCount(const QModelIndex& parent) const
 {
 	if (parent.isValid() || fStale)
 		return 0;
-	return int(fShown.size());
+	return fViewRows;
 }
 
 QVariant OutlineModel::data(const QModelIndex& modelIndex, int role) const
 {
-	if (!modelIndex.isValid() || fStale || size_t(modelIndex.row()) >= fShown.size())
+	if (!modelIndex.isValid() || fStale || modelIndex.row() >= fViewRows)
 		return QVariant();
 	const int32 full = fShown[size_t(modelIndex.row())];
 	const Row& row = fRows[size_t(full)];

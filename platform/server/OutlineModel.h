@@ -56,6 +56,14 @@ public:
 	// Called right before the model resets for many expansions (the view keeps its place).
 	std::function<void()> onBeforeBatchReset;
 
+	// While holding, rows appended at the end of the list join the shown rows without the view
+	// hearing of them, until ShowHeldRows tells it of all of them at once: each time a list
+	// view hears of new rows it lays out the whole list again, in time that grows with the
+	// list. Any other change shows the held rows first. Off by default.
+	void SetHolding(bool hold) { fHolding = hold; }
+	void ShowHeldRows();
+	int32 CountHeldRows() const { return int32(fShown.size()) - fViewRows; }
+
 	// Full-list index <-> model index; an invalid index for a row that is not shown.
 	QModelIndex IndexOf(int32 index) const;
 	int32 FullIndexOf(const QModelIndex& index) const;
@@ -78,6 +86,8 @@ public:
 	void SetFonts(const QFont& rowFont, const QFont& emphasizedFont);
 	void SetEmphasisIcon(const QIcon& icon) { fEmphasisIcon = icon; }
 
+	QModelIndex index(int row, int column = 0,
+	                  const QModelIndex& parent = QModelIndex()) const override;
 	int rowCount(const QModelIndex& parent = QModelIndex()) const override;
 	QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 	Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -146,6 +156,9 @@ private:
 	std::vector<Row> fRows;
 	// The full-list indices of the shown rows, ascending.
 	std::vector<int32> fShown;
+	// How many of the shown rows the view knows of: the rest are held back.
+	int32 fViewRows = 0;
+	bool fHolding = false;
 	TextStore fTexts;
 	// While stale, a reset is open: the shown rows are worked out at the end of the batch.
 	bool fStale = false;

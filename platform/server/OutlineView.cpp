@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -14,11 +15,24 @@
 #include "platform/server/OutlineDelegate.h"
 #include "platform/server/OutlineModel.h"
 
+namespace {
+
+// A list view lays the whole list out again each time rows join it, in time that grows with
+// the list: rows streaming in at its end are shown at least a millisecond apart per this many
+// rows, and never further apart than the maximum.
+constexpr int64 kRowsPerSpacingMs = 10000;
+constexpr int64 kMaxSpacingMs = 200;
+
+} // namespace
+
 OutlineView::OutlineView(bool outline, list_view_type type, QWidget* parent)
     : QListView(parent), fModel(new OutlineModel(this)),
-      fDelegate(new OutlineDelegate(outline, this)), fOutline(outline)
+      fDelegate(new OutlineDelegate(outline, this)), fOutline(outline),
+      fShowHeldTimer(new QTimer(this))
 {
 	MainThread::AssertCurrent("OutlineView");
+	fShowHeldTimer->setSingleShot(true);
+	connect(fShowHeldTimer, &QTimer::timeout, this, [this] { ShowHeldRows(); });
 	setModel(fModel);
 	setItemDelegate(fDelegate);
 	// One row size for all rows lets the view skip measuring a million rows.
@@ -101,12 +115,43 @@ void OutlineView::UpdateContentWidth()
 	}
 }
 
+int64 OutlineView::HoldingSpacingMs() const
+{
+	return std::min<int64>(fModel->rowCount() / kRowsPerSpacingMs, kMaxSpacingMs);
+}
+
 void OutlineView::BeginBatch()
 {
 	if (fInBatch)
 		return;
 	fInBatch = true;
+	fModel->SetHolding(HoldingSpacingMs() > 0);
 	fModel->BeginBatch();
+}
+
+void OutlineView::ScheduleHeldRows()
+{
+	if (fModel->CountHeldRows() == 0)
+		return;
+	const int64 waited = fSinceShown.isValid() ? fSinceShown.elapsed() : kMaxSpacingMs;
+	const int64 remaining = HoldingSpacingMs() - waited;
+	if (remaining <= 0)
+		ShowHeldRows();
+	else if (!fShowHeldTimer->isActive())
+		fShowHeldTimer->start(int(remaining));
+}
+
+void OutlineView::ShowHeldRows()
+{
+	fShowHeldTimer->stop();
+	if (fModel->CountHeldRows() == 0)
+		return;
+	fApplying = true;
+	fModel->ShowHeldRows();
+	fApplying = false;
+	fSinceShown.start();
+	if (!fInBatch)
+		UpdateContentWidth();
 }
 
 void OutlineView::EndBatch()
@@ -117,6 +162,7 @@ void OutlineView::EndBatch()
 	fApplying = true;
 	const bool reset = fModel->EndBatch();
 	fApplying = false;
+	ScheduleHeldRows();
 	UpdateContentWidth();
 	if (!reset)
 		return;
@@ -131,8 +177,11 @@ void OutlineView::EndBatch()
 void OutlineView::InsertRows(int32 index, std::deque<DisplayRow> rows)
 {
 	fApplying = true;
+	const int32 held = fModel->CountHeldRows();
 	fModel->InsertRows(index, std::move(rows));
 	fApplying = false;
+	if (fModel->CountHeldRows() <= held)
+		fSinceShown.start(); // the view heard of the rows
 	if (!fInBatch)
 		UpdateContentWidth();
 }
@@ -157,6 +206,8 @@ void OutlineView::ChangeRow(int32 index, const DisplayRow& row)
 
 void OutlineView::SetSelection(const std::vector<std::pair<int32, int32>>& ranges)
 {
+	// Rows held back cannot be selected.
+	ShowHeldRows();
 	fSelection = ranges;
 	std::vector<int> rows;
 	for (const auto& [first, count] : ranges) {

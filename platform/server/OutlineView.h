@@ -7,6 +7,7 @@
 // expanding and collapsing) through the callbacks, never echoing changes that came from the
 // window. Main thread only.
 
+#include <QElapsedTimer>
 #include <QListView>
 
 #include <deque>
@@ -18,6 +19,7 @@
 
 class OutlineDelegate;
 class OutlineModel;
+class QTimer;
 
 class OutlineView : public QListView {
 public:
@@ -37,6 +39,8 @@ public:
 	// Changes of one drain: opened by the first, closed at the end of the drain.
 	void BeginBatch();
 	void EndBatch();
+	// Shows the rows held back at the end of a long list now, rather than when they are due.
+	void ShowHeldRows();
 
 	// The hint shown, greyed and centred, while the list has no rows.
 	void SetEmptyText(const QString& text);
@@ -57,6 +61,10 @@ protected:
 
 private:
 	bool ToggleArrowAt(const QPoint& position);
+	// How long rows appended to the list wait at least since it last grew: none while it is
+	// short.
+	int64 HoldingSpacingMs() const;
+	void ScheduleHeldRows();
 	void UpdateContentWidth();
 	void UserSelectionChanged();
 
@@ -66,6 +74,8 @@ private:
 	bool fApplying = false;
 	bool fInBatch = false;
 	int32 fTopBeforeReset = -1;
+	QTimer* fShowHeldTimer;
+	QElapsedTimer fSinceShown;
 	std::vector<std::pair<int32, int32>> fSelection;
 	QString fEmptyText;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/server/FontMapper.h"
 #include "platform/server/MainThread.h"
@@ -170,41 +172,37 @@ void QtDisplayConnection::Apply(std::unique_ptr<DisplayUpdate> update)
 	if (fShutDown)
 		return;
 	fQueue.push_back(std::move(update));
-	if (fDrainPosted)
-		return;
 	// One drain takes every update queued by then, so a busy window's updates reach the
 	// widgets in batches rather than one event each.
+	if (!fDrainPosted)
+		PostDrain();
+}
+
+void QtDisplayConnection::PostDrain()
+{
 	std::weak_ptr<QtDisplayConnection> self = weak_from_this();
 	fDrainPosted = MainThread::Post([self] {
 		               if (auto connection = self.lock())
-			               connection->DrainSoon();
+			               connection->DrainFor(false);
 	               }) == B_OK;
 }
 
-void QtDisplayConnection::DrainSoon()
+void QtDisplayConnection::Drain()
 {
-	// A long list is laid out again after each batch of rows, in time that grows with the
-	// list; spacing the drains by that time keeps the desktop responsive while rows stream in.
-	const int64 remaining = fDrainSpacingMs - fSinceDrain.elapsed();
-	if (fDrainSpacingMs == 0 || !fSinceDrain.isValid() || remaining <= 0) {
-		Drain();
-		return;
-	}
-	std::weak_ptr<QtDisplayConnection> self = weak_from_this();
-	QTimer::singleShot(int(remaining), qApp, [self] {
-		if (auto connection = self.lock())
-			connection->Drain();
-	});
+	DrainFor(true);
 }
 
-void QtDisplayConnection::Drain()
+void QtDisplayConnection::DrainFor(bool whole)
 {
 	MainThread::AssertCurrent("QtDisplayConnection::Drain");
 	if (fDraining)
 		return;
 	fDraining = true;
+	QElapsedTimer clock;
+	clock.start();
 	std::vector<ServerWindow*> touched;
-	for (;;) {
+	bool more = true;
+	while (more) {
 		std::deque<std::unique_ptr<DisplayUpdate>> batch;
 		{
 			std::lock_guard<std::mutex> guard(fLock);
@@ -213,23 +211,34 @@ void QtDisplayConnection::Drain()
 		}
 		if (batch.empty())
 			break;
-		for (auto& update : batch) {
+		while (!batch.empty()) {
+			std::unique_ptr<DisplayUpdate> update = std::move(batch.front());
+			batch.pop_front();
 			ApplyUpdate(*update);
 			if (ServerWindow* window = WindowOf(update->window)) {
 				if (std::find(touched.begin(), touched.end(), window) == touched.end())
 					touched.push_back(window);
 			}
+			if (!whole && clock.elapsed() >= kDrainSliceMs) {
+				more = false;
+				break;
+			}
+		}
+		if (!batch.empty()) {
+			// The rest goes back before what arrived meanwhile, and waits for its turn.
+			std::lock_guard<std::mutex> guard(fLock);
+			if (!fShutDown) {
+				fQueue.insert(fQueue.begin(), std::make_move_iterator(batch.begin()),
+				              std::make_move_iterator(batch.end()));
+				if (!fDrainPosted)
+					PostDrain();
+			}
 		}
 	}
-	int64 rows = 0;
 	for (ServerWindow* window : touched) {
-		if (fWindows.count(window->Id()) == 0)
-			continue;
-		window->FinishDrain();
-		rows += window->CountListRows();
+		if (fWindows.count(window->Id()) != 0)
+			window->FinishDrain(whole);
 	}
-	fDrainSpacingMs = std::min<int64>(rows / kRowsPerSpacingMs, kMaxDrainSpacingMs);
-	fSinceDrain.start();
 	fDraining = false;
 }
 

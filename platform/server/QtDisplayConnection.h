@@ -7,8 +7,6 @@
 // windows. Apply and the queries may be called from any thread; everything else is main
 // thread only.
 
-#include <QElapsedTimer>
-
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,7 +27,7 @@ public:
 	status_t GetPreferredSize(const SizeQuery& query, float* width, float* height) override;
 	status_t GetScreenFrame(display_id window, BRect* frame) override;
 
-	// Main thread: applies every update that has arrived, now.
+	// Main thread: applies every update that has arrived, now, and shows every row.
 	void Drain();
 	// Main thread: the presenter of a window, or nullptr.
 	ServerWindow* WindowOf(display_id window) const;
@@ -42,7 +40,10 @@ public:
 
 private:
 	void Install();
-	void DrainSoon();
+	// Applies the updates that have arrived for at most the slice (or all of them, with
+	// whole); what is left waits for a drain posted anew, behind the events already queued.
+	void DrainFor(bool whole);
+	void PostDrain();
 	void ApplyUpdate(DisplayUpdate& update);
 	void CloseWindow(display_id window);
 
@@ -55,10 +56,7 @@ private:
 	std::unordered_map<display_id, ServerWindow*> fWindows;
 	QObject* fWatcher = nullptr;
 	bool fDraining = false;
-	QElapsedTimer fSinceDrain;
-	int64 fDrainSpacingMs = 0;
-	// Drains follow each other at least a millisecond apart per this many list rows, and
-	// never further apart than the maximum.
-	static constexpr int64 kRowsPerSpacingMs = 10000;
-	static constexpr int64 kMaxDrainSpacingMs = 200;
+	// The longest a posted drain keeps the main thread, so that the application's messages
+	// and the desktop's events get their turn while a window streams rows.
+	static constexpr int64 kDrainSliceMs = 8;
 };

@@ -56,7 +56,8 @@ public:
 	void Apply(DisplayOp& op);
 	void FlushRows();
 	// The end of a drain: pending rows reach their lists, and the lists finish their batch.
-	void FinishDrain();
+	// With showAll, the rows a long list holds back are shown at once too.
+	void FinishDrain(bool showAll = false);
 
 	// Key and drag handling for every widget of the window (the display's event filter calls
 	// these before the widget sees the event). True when the event was taken.

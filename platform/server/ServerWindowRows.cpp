@@ -38,13 +38,16 @@ void ServerWindow::FlushRows()
 	}
 }
 
-void ServerWindow::FinishDrain()
+void ServerWindow::FinishDrain(bool showAll)
 {
 	FlushRows();
 	RefreshDueMnemonics();
 	for (const auto& [id, entry] : fViews) {
-		if (auto* list = dynamic_cast<OutlineView*>(entry.widget.data()))
+		if (auto* list = dynamic_cast<OutlineView*>(entry.widget.data())) {
 			list->EndBatch();
+			if (showAll)
+				list->ShowHeldRows();
+		}
 	}
 }
 

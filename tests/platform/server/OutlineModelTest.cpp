@@ -242,6 +242,99 @@ TEST(OutlineModelTest, RowsAddedUnderACollapsedRowStayHidden)
 	EXPECT_EQ(render_shown(model), "F1,a,F2,b");
 }
 
+TEST(OutlineModelTest, RowsHeldBackAtTheEndReachTheViewInOneGo)
+{
+	// F1 with two lines, then, while holding, F2 with its line appended at the end; then one
+	// more change. Whatever the change, the view ends up with the rows it would have had without
+	// holding, and every signal agrees with the model's answers.
+	enum Follow { Show, AppendMore, InsertAbove, Remove, Change, Collapse, Expand, Clear };
+	const struct {
+		const char* name;
+		Follow follow;
+		bool secondFileCollapsed; // F2 arrives collapsed (Show Lines off)
+		int32 row = 0;            // the file collapsed or expanded
+	} cases[] = {
+	    {"shown when due", Show, false},
+	    {"more rows appended keep waiting", AppendMore, false},
+	    {"a row inserted above", InsertAbove, false},
+	    {"a row removed", Remove, false},
+	    {"a row changed", Change, false},
+	    {"a shown file collapsed", Collapse, false, 0},
+	    {"a held file collapsed", Collapse, false, 3},
+	    {"a held collapsed file expanded", Expand, true, 3},
+	    {"the list emptied", Clear, false},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string shown[2];
+		for (bool holding : {false, true}) {
+			OutlineModel model;
+			sWarnings.clear();
+			QtMessageHandler previous = qInstallMessageHandler(collect_warnings);
+			{
+				QAbstractItemModelTester tester(
+				    &model, QAbstractItemModelTester::FailureReportingMode::Warning);
+				model.InsertRows(0, display_rows({{"F1", 0}, {"a", 1}, {"b", 1}}));
+				model.SetHolding(holding);
+				std::deque<DisplayRow> second = display_rows({{"F2", 0}, {"c", 1}});
+				second[0].expanded = !test.secondFileCollapsed;
+				model.InsertRows(3, second);
+				if (holding) {
+					// Not shown yet, though the full list has them.
+					EXPECT_EQ(model.rowCount(), 3);
+					EXPECT_EQ(model.CountRows(), 5);
+					EXPECT_EQ(model.CountHeldRows(), test.secondFileCollapsed ? 1 : 2);
+					EXPECT_FALSE(model.IndexOf(3).isValid());
+					EXPECT_TRUE(model.IsShown(3));
+					EXPECT_EQ(model.ParentOf(4), 3);
+				}
+				switch (test.follow) {
+				case Show:
+					break;
+				case AppendMore:
+					model.InsertRows(5, display_rows({{"F3", 0}}));
+					if (holding) {
+						EXPECT_EQ(model.rowCount(), 3);
+					}
+					break;
+				case InsertAbove:
+					model.InsertRows(0, display_rows({{"F0", 0}}));
+					break;
+				case Remove:
+					model.RemoveRows(1, 1);
+					break;
+				case Change:
+					model.ChangeRow(2, display_rows({{"b2", 1}}).front());
+					break;
+				case Collapse:
+					model.SetExpanded(test.row, false);
+					break;
+				case Expand:
+					model.SetExpanded(test.row, true);
+					break;
+				case Clear:
+					model.Clear();
+					break;
+				}
+				// Any change but an append showed the held rows first.
+				if (test.follow != Show && test.follow != AppendMore) {
+					EXPECT_EQ(model.CountHeldRows(), 0);
+				}
+				model.ShowHeldRows();
+				EXPECT_EQ(model.CountHeldRows(), 0);
+			}
+			qInstallMessageHandler(previous);
+			EXPECT_TRUE(sWarnings.empty()) << (sWarnings.empty() ? "" : sWarnings.front());
+			shown[holding ? 1 : 0] = render_shown(model);
+			for (int row = 0; row < model.rowCount(); row++) {
+				const int32 full = model.FullIndexOf(model.index(row));
+				EXPECT_EQ(model.IndexOf(full), model.index(row));
+			}
+		}
+		EXPECT_EQ(shown[1], shown[0]);
+	}
+}
+
 namespace {
 
 #if defined(__SANITIZE_THREAD__)
@@ -367,6 +460,67 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 	       int(kRows), (long long)fillMs, (long long)kitMs, kSteps + 1, (long long)scrollMs,
 	       double(scrollMs) / (kSteps + 1), int(kFiles), (long long)collapseMs);
 	close_window(window);
+}
+
+TEST(OutlineModelTest, RowsStreamedIntoALongListAllReachTheViewInOrder)
+{
+	constexpr int32 kFirst = 20000; // long enough for the list to hold rows back
+	constexpr int32 kMessages = 200;
+	constexpr int32 kPerMessage = 1000;
+	constexpr int32 kRows = kFirst + kMessages * kPerMessage;
+	auto text_of = [](int32 row) {
+		char text[32];
+		snprintf(text, sizeof(text), "row %07d", int(row));
+		return std::string(text);
+	};
+	auto* window = new ListWindow;
+	window->Show();
+	ServerWindow* presenter = presenter_of(window);
+	ASSERT_NE(presenter, nullptr);
+	OutlineView* list = nullptr;
+	ASSERT_TRUE(pump_until([&] {
+		list = dynamic_cast<OutlineView*>(presenter->WidgetOf(window->fList->DisplayId()));
+		return list != nullptr;
+	}));
+	// Each message also changes the first row, as a search's status changes with each file:
+	// the rows reach the list message by message, not merged into one block.
+	auto add = [&](int32 from, int32 count) {
+		window->Change([&] {
+			for (int32 row = from; row < from + count; row++)
+				window->fList->AddItem(new BStringItem(text_of(row).c_str()));
+			static_cast<BStringItem*>(window->fList->ItemAt(0))
+			    ->SetText(("first " + text_of(from)).c_str());
+		});
+	};
+	add(0, kFirst);
+	ASSERT_TRUE(pump_until([&] { return list->Model()->rowCount() == kFirst; }, 60000));
+
+	// Messages come faster than the display takes them: its drains take turns with other
+	// events, and the list shows what arrived in batches.
+	for (int32 message = 0; message < kMessages; message++)
+		add(kFirst + message * kPerMessage, kPerMessage);
+	ASSERT_TRUE(pump_until([&] { return list->Model()->rowCount() == kRows; }, 60000));
+	EXPECT_EQ(list->Model()->CountRows(), kRows);
+	EXPECT_EQ(list->Model()->TextOf(0).toStdString(),
+	          "first " + text_of(kFirst + (kMessages - 1) * kPerMessage));
+	for (int32 row = 1; row < kRows; row++) {
+		if (list->Model()->TextOf(row).toStdString() != text_of(row)) {
+			ADD_FAILURE() << "row " << row << " is " << list->Model()->TextOf(row).toStdString();
+			break;
+		}
+	}
+	EXPECT_EQ(list->Model()->data(list->Model()->index(kRows - 1)).toString().toStdString(),
+	          text_of(kRows - 1));
+
+	// A row the window selects as soon as it added it is selected, even while the list would
+	// hold it back.
+	window->Change([&] {
+		window->fList->AddItem(new BStringItem(text_of(kRows).c_str()));
+		window->fList->Select(kRows);
+	});
+	ASSERT_TRUE(pump_until([&] { return list->SelectedRows() == std::vector<int32>{kRows}; }));
+	EXPECT_EQ(list->Model()->rowCount(), kRows + 1);
+	window->Close();
 }
 
 TEST(OutlineModelTest, TheWidestRowIsTheWidestShownOne)

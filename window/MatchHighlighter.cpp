@@ -304,7 +304,7 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::Find(const char* text, in
 		return FindExpression(text, length);
 	if (fWholeWords)
 		return FindWholeLiterals(text, length);
-	return FindCharacters(text, length);
+	return FindCharacters(text, length, /*overlapping=*/false);
 }
 
 bool MatchHighlighter::IsWordCharacter(char32_t c) const
@@ -345,7 +345,7 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::FindWholeLiterals(const c
 	// it takes the first place at or after the last match that stands alone as a word.
 	std::vector<std::pair<int32, int32>> matches;
 	int32 from = 0;
-	for (const auto& [start, end] : FindAllCharacters(text, length)) {
+	for (const auto& [start, end] : FindCharacters(text, length, /*overlapping=*/true)) {
 		if (start < from || !IsWholeWord(text, length, start, end))
 			continue;
 		matches.emplace_back(start, end);
@@ -413,55 +413,10 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::FindExpression(const char
 	return matches;
 }
 
-std::vector<std::pair<int32, int32>> MatchHighlighter::FindAllCharacters(const char* text,
-                                                                         int32 length) const
+std::vector<std::pair<int32, int32>>
+MatchHighlighter::FindCharacters(const char* text, int32 length, bool overlapping) const
 {
-	std::vector<std::pair<int32, int32>> matches;
-	if (!fFolding) {
-		const char* end = text + length;
-		for (const char* at = text; at < end;) {
-			const void* found = memmem(at, size_t(end - at), fExact.data(), fExact.size());
-			if (found == nullptr)
-				break;
-			const int32 start = int32(static_cast<const char*>(found) - text);
-			matches.emplace_back(start, start + int32(fExact.size()));
-			// The next character: valid UTF-8 starts one after the lead byte's sequence.
-			int32 next = start;
-			(void)decode_utf8(reinterpret_cast<const unsigned char*>(text), length, &next);
-			at = text + next;
-		}
-		return matches;
-	}
 	const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-	std::vector<char32_t> characters;
-	std::vector<int32> offsets;
-	for (int32 at = 0; at < length;) {
-		offsets.push_back(at);
-		characters.push_back(decode_utf8(bytes, length, &at));
-	}
-	offsets.push_back(length);
-	const size_t patternLength = fCharacterSets.size();
-	int64 comparisons = 0;
-	for (size_t start = 0; start + patternLength <= characters.size(); start++) {
-		size_t matched = 0;
-		while (matched < patternLength) {
-			const std::vector<char32_t>& set = fCharacterSets[matched];
-			if (std::find(set.begin(), set.end(), characters[start + matched]) == set.end())
-				break;
-			matched++;
-		}
-		comparisons += int64(matched) + 1;
-		if (comparisons > kComparisonBudget)
-			return {};
-		if (matched == patternLength)
-			matches.emplace_back(offsets[start], offsets[start + patternLength]);
-	}
-	return matches;
-}
-
-std::vector<std::pair<int32, int32>> MatchHighlighter::FindCharacters(const char* text,
-                                                                      int32 length) const
-{
 	std::vector<std::pair<int32, int32>> matches;
 	if (!fFolding) {
 		// Valid UTF-8 matched byte for byte starts and ends on character boundaries.
@@ -472,13 +427,18 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::FindCharacters(const char
 				break;
 			const int32 start = int32(static_cast<const char*>(found) - text);
 			matches.emplace_back(start, start + int32(fExact.size()));
-			at = static_cast<const char*>(found) + fExact.size();
+			int32 next = start + int32(fExact.size());
+			if (overlapping) {
+				// The next character: valid UTF-8 starts one after the lead byte's sequence.
+				next = start;
+				(void)decode_utf8(bytes, length, &next);
+			}
+			at = text + next;
 		}
 		return matches;
 	}
 
 	// The line as characters, each with the byte offset where it starts.
-	const auto* bytes = reinterpret_cast<const unsigned char*>(text);
 	std::vector<char32_t> characters;
 	std::vector<int32> offsets;
 	characters.reserve(size_t(length));
@@ -505,7 +465,7 @@ std::vector<std::pair<int32, int32>> MatchHighlighter::FindCharacters(const char
 			return {};
 		if (matched == patternLength) {
 			matches.emplace_back(offsets[start], offsets[start + patternLength]);
-			start += patternLength;
+			start += overlapping ? 1 : patternLength;
 		} else {
 			start++;
 		}

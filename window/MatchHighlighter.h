@@ -50,9 +50,11 @@ private:
 
 	void PrepareCharacters(const char* text, bool caseSensitive);
 	void PrepareExpression(const char* text, bool caseSensitive);
-	std::vector<std::pair<int32, int32>> FindCharacters(const char* text, int32 length) const;
-	// Every place the literal matches, overlapping ones included, by start.
-	std::vector<std::pair<int32, int32>> FindAllCharacters(const char* text, int32 length) const;
+	// The places the literal matches, by start: leftmost first and not overlapping, or with
+	// `overlapping` every place, overlapping ones included (each the next character on from the
+	// start of the one before).
+	std::vector<std::pair<int32, int32>> FindCharacters(const char* text, int32 length,
+	                                                    bool overlapping) const;
 	std::vector<std::pair<int32, int32>> FindWholeLiterals(const char* text, int32 length) const;
 	std::vector<std::pair<int32, int32>> FindExpression(const char* text, int32 length) const;
 	// Whether a match from `start` to `end` stands alone as a word: no word character (a letter,

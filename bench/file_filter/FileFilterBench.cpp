@@ -7,27 +7,23 @@
 //
 //   file_filter_bench [walk files] [search files] [rounds]   (defaults: 20000, 2000, 7)
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-#include "model/MessageCodes.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/SearchCounter.h"
+
 #include "model/Model.h"
-#include "platform/app/Looper.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
 #include "search/FileNameFilter.h"
-#include "search/Grepper.h"
 
 namespace {
 
@@ -35,47 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 // Three patterns, none of which leaves out a file of the tree.
 const char kThreePatterns[] = "*.txt !*.log !build/";
-
-class FinishLooper : public BLooper {
-public:
-	FinishLooper() : BLooper("bench target") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (message->what == MSG_REPORT_FILE_NAME)
-			fFiles++;
-		if (message->what == MSG_SEARCH_FINISHED) {
-			fFinished = true;
-			fDone.notify_all();
-		}
-	}
-
-	int RunSearch(Model* model)
-	{
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			fFinished = false;
-			fFiles = 0;
-		}
-		Grepper grepper("needle", model);
-		grepper.Start();
-		std::unique_lock<std::mutex> lock(fLock);
-		fDone.wait(lock, [&] { return fFinished; });
-		return fFiles;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fDone;
-	bool fFinished = false;
-	int fFiles = 0;
-};
-
-int remove_one(const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove(path);
-}
 
 void make_tree(const std::string& root, int count)
 {
@@ -129,13 +84,6 @@ double timed(F f)
 	return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	size_t middle = values.size() / 2;
-	return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 bool check(int got, int expected, const char* what)
 {
 	if (got == expected)
@@ -156,13 +104,11 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	const char* base = getenv("TMPDIR");
-	std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
-	                      "/rummixfinder-filter-bench-XXXXXX";
-	if (mkdtemp(pattern.data()) == nullptr) {
-		perror("mkdtemp");
+	const std::string root =
+	    make_bench_folder(std::string(base != nullptr && base[0] == '/' ? base : "/tmp") +
+	                      "/rummixfinder-filter-bench-XXXXXX");
+	if (root.empty())
 		return 1;
-	}
-	const std::string root = pattern;
 	const std::string walkTree = root + "/walk";
 	const std::string searchTree = root + "/search";
 	make_tree(walkTree, walkCount);
@@ -195,7 +141,7 @@ int main(int argc, char** argv)
 	       "%.3f (median ratios)\n",
 	       median(walkEmpty), median(walkThree));
 
-	FinishLooper* looper = new FinishLooper();
+	SearchCounter* looper = new SearchCounter();
 	looper->Run();
 	Model model;
 	model.fTextOnly = false;
@@ -205,9 +151,9 @@ int main(int argc, char** argv)
 	for (int round = 0; round < rounds; round++) {
 		int files[2] = {0, 0};
 		model.fFileFilter = "";
-		double withEmpty = timed([&] { files[0] = looper->RunSearch(&model); });
+		double withEmpty = timed([&] { files[0] = looper->Search(&model); });
 		model.fFileFilter = kThreePatterns;
-		double withThree = timed([&] { files[1] = looper->RunSearch(&model); });
+		double withThree = timed([&] { files[1] = looper->Search(&model); });
 		if (!check(files[0], searchCount, "search") || !check(files[1], searchCount, "search"))
 			return 1;
 		searchThree.push_back(withThree / withEmpty);
@@ -220,6 +166,6 @@ int main(int argc, char** argv)
 
 	looper->Lock();
 	looper->Quit();
-	nftw(root.c_str(), remove_one, 32, FTW_DEPTH | FTW_PHYS);
+	remove_bench_folder(root);
 	return 0;
 }

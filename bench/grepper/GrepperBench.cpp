@@ -13,14 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <functional>
-#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -30,12 +27,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "model/MessageCodes.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/SearchCounter.h"
+
 #include "model/Model.h"
-#include "platform/app/Looper.h"
 #include "platform/storage/EntryRef.h"
 #include "search/GrepCommand.h"
-#include "search/Grepper.h"
 #include "search/SearchWidth.h"
 
 extern char** environ;
@@ -43,53 +40,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Counts reports and wakes the bench when the search has ended.
-class CountingLooper : public BLooper {
-public:
-	CountingLooper() : BLooper("bench target") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (message->what == MSG_REPORT_RESULT)
-			fResults++;
-		if (message->what == MSG_REPORT_FILE_NAME)
-			fFiles++;
-		if (message->what == MSG_SEARCH_FINISHED) {
-			fFinished = true;
-			fDone.notify_all();
-		}
-	}
-
-	void Reset()
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fFinished = false;
-		fResults = 0;
-		fFiles = 0;
-	}
-
-	void WaitUntilFinished(int* files, int* results)
-	{
-		std::unique_lock<std::mutex> lock(fLock);
-		fDone.wait(lock, [&] { return fFinished; });
-		*files = fFiles;
-		*results = fResults;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fDone;
-	bool fFinished = false;
-	int fResults = 0;
-	int fFiles = 0;
-};
-
-int remove_one(const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove(path);
-}
 
 // A tree of small text files, a hundred to a folder; every seventh holds the search text.
 std::vector<std::string> make_tree(const std::string& root, int count)
@@ -245,24 +195,12 @@ void drop_cached_pages(const std::vector<std::string>& files)
 	}
 }
 
-double run_grepper(Model* model, CountingLooper* looper, int32 width, int* files, int* results)
+double run_grepper(Model* model, SearchCounter* looper, int32 width, int* files, int* results)
 {
 	(void)set_search_width_for_testing(width);
-	looper->Reset();
 	auto start = Clock::now();
-	Grepper grepper("needle", model);
-	grepper.Start();
-	looper->WaitUntilFinished(files, results);
+	*files = looper->Search(model, results);
 	return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	size_t middle = values.size() / 2;
-	if (values.size() % 2 == 1)
-		return values[middle];
-	return (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
@@ -285,15 +223,10 @@ int main(int argc, char** argv)
 	}
 
 	// On disk, where a cold cache means reading from it.
-	char templ[] = "/var/tmp/rummixfinder-bench-XXXXXX";
-	if (mkdtemp(templ) == nullptr) {
-		perror("mkdtemp");
+	const std::string root = make_bench_folder("/var/tmp/rummixfinder-bench-XXXXXX");
+	if (root.empty())
 		return 1;
-	}
-	const std::string root = templ;
-	const std::string temp = root + "/tmp";
-	mkdir(temp.c_str(), 0700);
-	setenv("TMPDIR", temp.c_str(), 1);
+	use_temp_folder_in(root);
 	const std::string treeRoot = root + "/tree";
 	mkdir(treeRoot.c_str(), 0755);
 	std::vector<std::string> files = make_tree(treeRoot, count);
@@ -301,7 +234,7 @@ int main(int argc, char** argv)
 	const std::string bareOutputs = root + "/bare";
 	mkdir(bareOutputs.c_str(), 0700);
 
-	CountingLooper* looper = new CountingLooper();
+	SearchCounter* looper = new SearchCounter();
 	looper->Run();
 
 	(void)set_search_width_for_testing(0);
@@ -403,6 +336,6 @@ int main(int argc, char** argv)
 
 	looper->Lock();
 	looper->Quit();
-	nftw(root.c_str(), remove_one, 32, FTW_DEPTH | FTW_PHYS);
+	remove_bench_folder(root);
 	return status;
 }

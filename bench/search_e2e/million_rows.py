@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import time
 
-SIGNATURE = "application/x-vnd.quorvane.rummixfinder"
+from scripted_program import Scripting, private_environment
 
 
 def make_tree(folder, files, lines):
@@ -39,27 +39,9 @@ def peak_kb(pid):
 
 def one_round(args, tree):
     root = tempfile.mkdtemp(prefix="rummixfinder-million-")
-    env = dict(os.environ)
-    for sub in ("home", "config", "run", "data", "tmp"):
-        os.makedirs(os.path.join(root, sub))
-    os.chmod(os.path.join(root, "run"), 0o700)
-    env.update({"HOME": os.path.join(root, "home"), "XDG_CONFIG_HOME": os.path.join(root, "config"),
-                "XDG_RUNTIME_DIR": os.path.join(root, "run"),
-                "XDG_DATA_HOME": os.path.join(root, "data"), "TMPDIR": os.path.join(root, "tmp"),
-                "QT_QPA_PLATFORM": "offscreen"})
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-
-    def script(*command, timeout=60):
-        result = subprocess.run([args.client, "--timeout", str(timeout), SIGNATURE, *command],
-                                capture_output=True, text=True, env=env, timeout=timeout + 10)
-        return result.returncode, result.stdout.strip()
-
-    def window(*command, value=None):
-        words = [*command, "of", "Window", "0"]
-        if value is not None:
-            words += ["to", value]
-        return script(*words)
+    env = private_environment(root)
+    scripting = Scripting(args.client, env, timeout=60)
+    window = scripting.window
 
     # The client's own start is in every round trip: it is timed apart, against the idle window.
     def timed(*command):
@@ -70,11 +52,7 @@ def one_round(args, tree):
     program = subprocess.Popen([args.program, tree], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        end = time.monotonic() + 30
-        while script("count", "Window")[1] != "1":
-            if time.monotonic() > end:
-                raise SystemExit("the program did not open its window")
-            time.sleep(0.1)
+        scripting.wait_for_window()
         # The lines are shown: a million displayed rows.
         if window("get", "Value", "of", "View", "ShowLines")[1] != "1":
             window("execute", "MenuItem", "Show Lines", "of", "Menu", "Preferences", "of",

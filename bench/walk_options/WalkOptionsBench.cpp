@@ -7,71 +7,24 @@
 //
 //   walk_options_bench [files] [rounds]      (defaults: 5000 files, 7 rounds)
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "model/MessageCodes.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/SearchCounter.h"
+
 #include "model/Model.h"
-#include "platform/app/Looper.h"
 #include "platform/storage/EntryRef.h"
-#include "search/Grepper.h"
 #include "search/SearchWidth.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Counts the files searched and wakes the bench when the search has ended.
-class CountingLooper : public BLooper {
-public:
-	CountingLooper() : BLooper("bench target") {}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (message->what == MSG_REPORT_FILE_NAME)
-			fFiles++;
-		if (message->what == MSG_SEARCH_FINISHED) {
-			fFinished = true;
-			fDone.notify_all();
-		}
-	}
-
-	int Search(Model* model)
-	{
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			fFinished = false;
-			fFiles = 0;
-		}
-		Grepper grepper("needle", model);
-		grepper.Start();
-		std::unique_lock<std::mutex> lock(fLock);
-		fDone.wait(lock, [&] { return fFinished; });
-		return fFiles;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fDone;
-	bool fFinished = false;
-	int fFiles = 0;
-};
-
-int remove_one(const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove(path);
-}
 
 void make_files(const std::string& root, const std::string& stem, int count)
 {
@@ -93,16 +46,9 @@ void make_files(const std::string& root, const std::string& stem, int count)
 	}
 }
 
-double median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	size_t middle = values.size() / 2;
-	return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Runs the search with the option off and on in turns; prints the per-file times and the
 // median ratio on/off. False when a run searched other than the expected number of files.
-bool compare(const char* what, CountingLooper* looper, Model* model, bool Model::*option,
+bool compare(const char* what, SearchCounter* looper, Model* model, bool Model::*option,
              int filesOff, int filesOn, int rounds)
 {
 	std::vector<double> ratios;
@@ -145,15 +91,10 @@ int main(int argc, char** argv)
 		fprintf(stderr, "usage: walk_options_bench [files] [rounds]\n");
 		return 2;
 	}
-	char templ[] = "/var/tmp/rummixfinder-bench-XXXXXX";
-	if (mkdtemp(templ) == nullptr) {
-		perror("mkdtemp");
+	const std::string root = make_bench_folder("/var/tmp/rummixfinder-bench-XXXXXX");
+	if (root.empty())
 		return 1;
-	}
-	const std::string root = templ;
-	const std::string temp = root + "/tmp";
-	mkdir(temp.c_str(), 0700);
-	setenv("TMPDIR", temp.c_str(), 1);
+	use_temp_folder_in(root);
 	// git reads no configuration of the user's.
 	setenv("HOME", root.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", root.c_str(), 1);
@@ -173,7 +114,7 @@ int main(int argc, char** argv)
 		return 1;
 	}
 
-	CountingLooper* looper = new CountingLooper();
+	SearchCounter* looper = new SearchCounter();
 	looper->Run();
 	(void)set_search_width_for_testing(0);
 	printf("%d files, %d rounds, %d processors (width %d)\n", count, rounds,
@@ -208,6 +149,6 @@ int main(int argc, char** argv)
 
 	looper->Lock();
 	looper->Quit();
-	nftw(root.c_str(), remove_one, 32, FTW_DEPTH | FTW_PHYS);
+	remove_bench_folder(root);
 	return right ? 0 : 1;
 }

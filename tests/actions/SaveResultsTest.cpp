@@ -23,6 +23,7 @@
 #include "platform/interface/StringItem.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
+#include "tests/support/HeldPipe.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 
@@ -279,8 +280,14 @@ TEST_F(SaveResultsTest, FormatFollowsTheExtension)
 
 TEST_F(SaveResultsTest, TheItemHasAShortcutOfItsOwnAndWaitsForRows)
 {
+	// After the folder, grep waits on a pipe until the test lets it go, so that the search
+	// still runs when the menu is looked at. A pipe is no text file: the option would leave it
+	// out.
+	SaveSettings([](Model& model) { model.fTextOnly = false; });
 	const std::string file = Write("a.txt", "needle\n");
-	GrepWindow* window = Open(std::vector<std::string>{Tree()});
+	HeldPipe pipe;
+	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
+	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
 	locked(window, [&] {
 		BMenuItem* item = save_item(window);
 		ASSERT_NE(item, nullptr);
@@ -315,11 +322,12 @@ TEST_F(SaveResultsTest, TheItemHasAShortcutOfItsOwnAndWaitsForRows)
 	ASSERT_TRUE(sync(window));
 	post(window, MSG_START_CANCEL);
 	// While the search runs, the File menu and so the item are disabled.
+	ASSERT_TRUE(pipe.WaitReached()) << "the search never reached the pipe";
 	locked(window, [&] {
-		if (window->WindowModel()->fState != STATE_IDLE) {
-			EXPECT_FALSE(save_item(window)->IsEnabled());
-		}
+		EXPECT_EQ(window->WindowModel()->fState, STATE_SEARCH);
+		EXPECT_FALSE(save_item(window)->IsEnabled());
 	});
+	ASSERT_TRUE(pipe.Release());
 	ASSERT_TRUE(WaitIdle(window));
 	EXPECT_TRUE(locked(window, [&] { return save_item(window)->IsEnabled(); }));
 

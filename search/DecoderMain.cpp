@@ -1,7 +1,11 @@
-// rummixfinder-decode: the front of the search's per-file command. It decodes one file into
-// UTF-8 text with the program's converters and runs grep on that text:
+// rummixfinder-decode-full: the full decoder of the search's per-file command. It decodes one
+// file into UTF-8 text with the program's converters and runs grep on that text:
 //
-//   rummixfinder-decode ENCODING text|binary found|chosen GREP [ARGUMENT...] FILE
+//   rummixfinder-decode-full ENCODING text|binary found|chosen GREP [ARGUMENT...] FILE
+//
+// The command line runs the front, rummixfinder-decode (DecoderFront.cpp), with these words: it
+// takes the common file itself and hands every other one here. What either does is the same;
+// what follows is all of it. Its diagnostics say "rummixfinder-decode", the command's name.
 //
 // ENCODING is the search encoding's number (0 for UTF-8). With "text" the file is searched as
 // text whatever bytes it holds; with "binary" a file with a NUL byte is binary, and grep only

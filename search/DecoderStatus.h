@@ -1,7 +1,8 @@
 #pragma once
 
-// The exit statuses of rummixfinder-decode, the front of the per-file command (see
-// search/DecoderMain.cpp), beside grep's own 0 (lines found), 1 (none) and 2 (trouble).
+// The exit statuses of rummixfinder-decode, the front of the per-file command, and of the full
+// decoder it hands files to (see search/DecoderMain.cpp), beside grep's own 0 (lines found),
+// 1 (none) and 2 (trouble).
 
 enum {
 	kDecoderLinesFound = 0,

@@ -90,6 +90,16 @@ find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod go-w {} +
 chmod 0644 "$root/usr/share/kio/servicemenus/rummixfinder-servicemenu.desktop"
 
+# The decoder's front is static on purpose: it starts for every searched file and calls only
+# the kernel, so that its start costs nothing of a C library's.
+overrides="$root/usr/share/lintian/overrides"
+mkdir -p "$overrides"
+cat >"$overrides/rummixfinder" <<EOF
+# Started for every searched file; it calls only the kernel, so that its start costs nothing
+# of a C library's. Other files go to rummixfinder-decode-full, which is linked as usual.
+rummixfinder: statically-linked-binary [usr/libexec/rummixfinder/rummixfinder-decode]
+EOF
+
 # The time of the sources, so that a package built twice from them is the same.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 	SOURCE_DATE_EPOCH="$(git -C "$here" log -1 --format=%ct 2>/dev/null || date +%s)"

@@ -86,7 +86,8 @@ class PackageTest(unittest.TestCase):
         executables = ["usr/bin/rummixfinder", "usr/bin/rummixfinder-pe",
                        "usr/bin/rummixfinder-tracker", "usr/bin/rummixfinder-script",
                        "usr/bin/rummixfinder-context-menus",
-                       "usr/libexec/rummixfinder/rummixfinder-decode"]
+                       "usr/libexec/rummixfinder/rummixfinder-decode",
+                       "usr/libexec/rummixfinder/rummixfinder-decode-full"]
         files = ["usr/share/applications/org.quorvane.Rummixfinder.desktop",
                  "usr/share/applications/org.quorvane.Rummixfinder.Pe.desktop",
                  "usr/share/applications/org.quorvane.Rummixfinder.Tracker.desktop",
@@ -97,7 +98,8 @@ class PackageTest(unittest.TestCase):
                  "usr/share/rummixfinder/credits",
                  "usr/share/rummixfinder/filemanagers/thunar-uca.xml",
                  "usr/share/doc/rummixfinder/copyright",
-                 "usr/share/doc/rummixfinder/changelog.gz"]
+                 "usr/share/doc/rummixfinder/changelog.gz",
+                 "usr/share/lintian/overrides/rummixfinder"]
         for relative in executables + files:
             with self.subTest(relative):
                 self.assertTrue(os.path.isfile(self.path(relative)))
@@ -134,10 +136,14 @@ class PackageTest(unittest.TestCase):
         self.assertTrue({"xdg-utils", "python3", "shared-mime-info"} <= depends, depends)
         binaries = [path for path in glob.glob(self.path("usr/bin/*")) +
                     glob.glob(self.path("usr/libexec/rummixfinder/*")) if is_elf(path)]
-        self.assertEqual(len(binaries), 5)
+        self.assertEqual(len(binaries), 6)
         for binary in binaries:
             # The libraries it names itself (the others come with those).
             needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run(["readelf", "-d", binary]).stdout)
+            if binary.endswith("/rummixfinder-decode"):
+                # The decoder's front loads no library at all.
+                self.assertEqual(needed, [], binary)
+                continue
             paths = {}
             for line in run(["ldd", binary]).stdout.splitlines():
                 found = re.match(r"\s*(\S+) => (/\S+)", line) or re.match(r"\s*(/\S+)", line)

@@ -27,12 +27,12 @@ BStringItem::BStringItem(TextAfter where, const char* text, size_t length, uint3
 
 void* BStringItem::operator new(size_t size)
 {
-	return ::operator new(size);
+	return ItemPool::Allocate(size);
 }
 
-void BStringItem::operator delete(void* memory)
+void BStringItem::operator delete(void* memory, size_t size)
 {
-	::operator delete(memory);
+	ItemPool::Release(memory, size);
 }
 
 BStringItem::~BStringItem()

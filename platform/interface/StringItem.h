@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/interface/ItemPool.h"
 #include "platform/interface/ListItem.h"
 #include "platform/interface/TextRanges.h"
 
@@ -38,10 +39,9 @@ public:
 	const char* DisplayText() const override { return fText; }
 	const TextRanges* DisplayHighlights() const override { return &fHighlights; }
 
-	// The rows made by MakeWithText are larger than the class; these keep allocation and
-	// release in one pair for every row.
+	// Rows come from the ItemPool, those made by MakeWithText with their text after them.
 	static void* operator new(size_t size);
-	static void operator delete(void* memory);
+	static void operator delete(void* memory, size_t size);
 
 protected:
 	// Where a row made by MakeWithTextAfter keeps its text: right after the object.
@@ -56,7 +56,7 @@ protected:
 	template <class Row, class... Args>
 	static Row* MakeWithTextAfter(const char* text, size_t length, Args&&... args)
 	{
-		void* memory = ::operator new(sizeof(Row) + length + 1);
+		void* memory = ItemPool::Allocate(sizeof(Row) + length + 1);
 		TextAfter where{static_cast<char*>(memory) + sizeof(Row)};
 		return ::new (memory) Row(where, text, length, std::forward<Args>(args)...);
 	}

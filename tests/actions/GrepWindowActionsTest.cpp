@@ -251,17 +251,14 @@ protected:
 	std::vector<std::string> Records(size_t count)
 	{
 		std::vector<std::string> lines;
-		bigtime_t end = system_time() + 20000000;
-		while (system_time() < end) {
+		wait_until([&] {
 			lines.clear();
 			std::ifstream file(fRecord);
 			std::string line;
 			while (std::getline(file, line))
 				lines.push_back(line);
-			if (lines.size() >= count)
-				break;
-			snooze(20000);
-		}
+			return lines.size() >= count;
+		});
 		return lines;
 	}
 

@@ -24,6 +24,7 @@
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
 #include "tests/support/HeldPipe.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 
@@ -150,15 +151,12 @@ protected:
 
 	bool WaitSaved(GrepWindow* window)
 	{
-		const bigtime_t end = system_time() + 60000000;
-		while (system_time() < end) {
-			if (!sync(window))
-				return false;
-			if (locked(window, [&] { return !window->IsSaving(); }))
-				return true;
-			snooze(5000);
-		}
-		return false;
+		bool synced = true;
+		const bool saved = wait_until([&] {
+			synced = sync(window);
+			return !synced || locked(window, [&] { return !window->IsSaving(); });
+		});
+		return synced && saved;
 	}
 
 	fs::path fOut;
@@ -373,9 +371,7 @@ TEST_F(SaveResultsTest, ThePanelsChoiceSavesAndItsCloseForgetsThePanel)
 	done.AddString("name", "found");
 	done.AddInt32("file_type", int32(ResultWriter::Format::Json));
 	ASSERT_EQ(panel.SendMessage(&done), B_OK);
-	const bigtime_t end = system_time() + 30000000;
-	while (system_time() < end && !fs::exists(fOut / "found"))
-		snooze(5000);
+	wait_until([&] { return fs::exists(fOut / "found"); });
 	ASSERT_TRUE(WaitSaved(window));
 	EXPECT_EQ(read_file(fOut / "found"), "[\n  {\"path\": \"" + file +
 	                                         "\", \"lines\": [\n    {\"number\": 4, \"text\": "

@@ -14,6 +14,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/QuitEveryWindow.h"
 #include "window/GrepWindow.h"
 
@@ -257,9 +258,7 @@ TEST_F(GrepAppTest, TryQuitQuitsWithNoWindowAndStartsThePollerAtOne)
 	fApp->TryQuit();
 	EXPECT_EQ(QueuedCount(), queued);
 	fApp->Unlock();
-	bigtime_t end = system_time() + 30000000;
-	while (fApp->CountQueuedMessages() < queued + 2 && system_time() < end)
-		snooze(10000);
+	wait_until([&] { return fApp->CountQueuedMessages() >= queued + 2; });
 	fApp->Lock();
 	EXPECT_GE(QueuedCount(), queued + 2) << "the poller repeats MSG_TRY_QUIT";
 }

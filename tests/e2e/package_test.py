@@ -160,7 +160,11 @@ class PackageTest(unittest.TestCase):
                     self.assertIn(package, depends)
 
     def test_lintian_reports_no_error(self):
-        result = run(["lintian", "--tag-display-limit", "0", self.deb], check=False)
+        # lintian leaves a file of its own in the temporary folder: the test's folder takes it.
+        temp = os.path.join(self.folder, "lintian-tmp")
+        os.makedirs(temp, exist_ok=True)
+        result = run(["lintian", "--tag-display-limit", "0", self.deb], check=False,
+                     env=dict(os.environ, TMPDIR=temp))
         # Shown in the test's log, warnings included.
         print(result.stdout + result.stderr)
         errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]

@@ -1,4 +1,5 @@
 #include "tests/model/ModelFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <random>
 #include <set>
@@ -67,14 +68,12 @@ protected:
 		int fd = open(fSettings.c_str(), O_RDONLY | O_CLOEXEC);
 		if (fd < 0)
 			return false;
-		bool held = false;
-		for (int i = 0; i < 30000 && !held; i++) {
-			held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-			if (!held) {
-				flock(fd, LOCK_UN);
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			}
-		}
+		const bool held = wait_until([&] {
+			if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+				return true;
+			flock(fd, LOCK_UN);
+			return false;
+		});
 		close(fd);
 		return held;
 	}

@@ -20,11 +20,6 @@
 
 namespace {
 
-int remove_one(const char* path, const struct stat*, int, struct FTW*)
-{
-	return remove(path);
-}
-
 std::vector<std::string>* sFound = nullptr;
 
 int collect_file(const char* path, const struct stat*, int flag, struct FTW*)
@@ -38,12 +33,13 @@ int collect_file(const char* path, const struct stat*, int flag, struct FTW*)
 
 TempTree::TempTree()
 {
-	char templ[] = "/tmp/rummixfinder-test-XXXXXX";
-	if (mkdtemp(templ) == nullptr) {
-		ADD_FAILURE() << "mkdtemp: " << strerror(errno);
+	const char* tmpdir = getenv("TMPDIR");
+	fSavedTmpdir = tmpdir != nullptr ? std::optional<std::string>(tmpdir) : std::nullopt;
+	if (!fFolder.Make("search-test")) {
+		ADD_FAILURE() << fFolder.Error();
 		return;
 	}
-	char* real = realpath(templ, nullptr);
+	char* real = realpath(fFolder.Path().c_str(), nullptr);
 	fRoot = real;
 	free(real);
 
@@ -61,10 +57,13 @@ TempTree::TempTree()
 
 TempTree::~TempTree()
 {
-	if (fRoot.empty())
-		return;
-	// Folders left without permissions by a test must not stop the clean-up.
-	nftw(fRoot.c_str(), remove_one, 32, FTW_DEPTH | FTW_PHYS);
+	// The folder goes (the shared folder gives read-only folders their rights back first), and
+	// TMPDIR no longer names a folder that is gone.
+	fFolder.Remove();
+	if (fSavedTmpdir)
+		setenv("TMPDIR", fSavedTmpdir->c_str(), 1);
+	else
+		unsetenv("TMPDIR");
 }
 
 std::string TempTree::Path(const std::string& relative) const

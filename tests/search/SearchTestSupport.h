@@ -4,6 +4,7 @@
 // wait on the recorded reports of a search, and a way to run one search to its end.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,14 @@
 #include "platform/app/Message.h"
 #include "tests/search/ProcessMark.h"
 #include "tests/support/RecordingLooper.h"
+#include "tests/support/TempFolder.h"
 
 // How long a test waits for a search before it gives up, so that a fault cannot hang it.
 constexpr std::chrono::seconds kSearchTimeout(120);
 
 // A folder made for one test (its real path, links resolved), with HOME, XDG_CONFIG_HOME,
-// XDG_RUNTIME_DIR and TMPDIR pointed inside it. Removed with everything in it at the end.
+// XDG_RUNTIME_DIR and TMPDIR pointed inside it. Removed with everything in it at the end, when
+// TMPDIR is given back what it was.
 class TempTree {
 public:
 	TempTree();
@@ -36,7 +39,9 @@ public:
 	void SetMimeType(const std::string& relative, const std::string& type) const;
 
 private:
+	TempFolder fFolder;
 	std::string fRoot;
+	std::optional<std::string> fSavedTmpdir;
 };
 
 // Files left anywhere below a folder (for temporary files that must be gone).

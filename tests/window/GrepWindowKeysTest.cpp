@@ -99,17 +99,15 @@ protected:
 	}
 
 	// Pumps the display until the condition holds, looking at the window under its lock.
-	bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
+	bool WaitFor(const std::function<bool()>& condition)
 	{
-		return pump_until(
-		    [&] {
-			    if (fWindow->LockWithTimeout(100000) != B_OK)
-				    return false;
-			    const bool holds = condition();
-			    fWindow->Unlock();
-			    return holds;
-		    },
-		    timeoutMs);
+		return pump_until([&] {
+			if (fWindow->LockWithTimeout(100000) != B_OK)
+				return false;
+			const bool holds = condition();
+			fWindow->Unlock();
+			return holds;
+		});
 	}
 
 	template <typename T>
@@ -263,7 +261,7 @@ TEST_F(KeysTest, EscapeCancelsARunningSearchAndDoesNothingOtherwise)
 
 	// Running: Escape presses "Cancel", wherever the focus is in the window.
 	QTest::keyClick(Field(), Qt::Key_Return);
-	ASSERT_TRUE(pump_until([&] { return Button()->text() == QStringLiteral("Cancel"); }, 30000));
+	ASSERT_TRUE(pump_until([&] { return Button()->text() == QStringLiteral("Cancel"); }));
 	ASSERT_TRUE(WaitFor([&] { return Results()->FullListCountItems() > 0; }));
 	QWidget* focus = QApplication::focusWidget();
 	ASSERT_NE(focus, nullptr);

@@ -26,6 +26,7 @@
 #include "platform/support/TypeConstants.h"
 #include "search/Grepper.h"
 #include "tests/support/HeldPipe.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/FileFilterView.h"
 #include "window/GrepListView.h"
@@ -887,10 +888,10 @@ TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)
 	start_search(window, "needle");
 	// Wait for some rows to arrive.
 	int32 rowsAtCancel = 0;
-	for (int i = 0; i < 2000 && rowsAtCancel == 0; i++) {
-		snooze(5000);
+	wait_until([&] {
 		rowsAtCancel = locked(window, [&] { return results(window)->FullListCountItems(); });
-	}
+		return rowsAtCancel > 0;
+	});
 	ASSERT_GT(rowsAtCancel, 0);
 	// Both presses are queued together: the second is handled while the state is "cancel".
 	window->Lock();
@@ -1128,10 +1129,8 @@ TEST_F(WindowTest, FilePanelOpensOnceAndRemembersItsFolder)
 	post(window, MSG_OPEN_PANEL);
 	EXPECT_EQ(locked(window, [&] { return window->FilePanel(); }), panel);
 	// The panel's window comes up in a thread of its own: give it a bounded moment.
-	bigtime_t end = system_time() + 30000000;
-	while (locked(fApp, [&] { return fApp->CountWindows(); }) < windowsBefore + 1 &&
-	       system_time() < end)
-		snooze(2000);
+	wait_until(
+	    [&] { return locked(fApp, [&] { return fApp->CountWindows(); }) >= windowsBefore + 1; });
 	EXPECT_EQ(locked(fApp, [&] { return fApp->CountWindows(); }), windowsBefore + 1);
 
 	// The panel closes: its folder becomes the next start folder.

@@ -11,28 +11,30 @@
 #include "platform/app/Application.h"
 #include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/WaitUntil.h"
 
-inline void quit_every_window(BApplication* app, bigtime_t timeout = 60000000)
+inline void quit_every_window(BApplication* app)
 {
-	bigtime_t end = system_time() + timeout;
-	while (system_time() < end) {
-		BMessenger window;
-		BLooper::LockLooperList();
-		BLooper* first = app->WindowAt(0);
-		if (first != nullptr)
-			window = BMessenger(nullptr, first);
-		BLooper::UnlockLooperList();
-		if (first == nullptr)
-			return;
-		if (window.LockTarget()) {
+	const bool gone = wait_until([&] {
+		for (;;) {
+			BMessenger window;
+			BLooper::LockLooperList();
+			BLooper* first = app->WindowAt(0);
+			if (first != nullptr)
+				window = BMessenger(nullptr, first);
+			BLooper::UnlockLooperList();
+			if (first == nullptr)
+				return true;
+			if (!window.LockTarget()) {
+				// On its way out already: it leaves the list once its destructors have run.
+				return false;
+			}
 			// Locked, it cannot be deleted; Quit unlocks it and waits until it has gone.
 			BLooper* looper = nullptr;
 			(void)window.Target(&looper);
 			looper->Quit();
-			continue;
 		}
-		// On its way out already: it leaves the list once its destructors have run.
-		snooze(1000);
-	}
-	ADD_FAILURE() << "a window did not go within the time allowed";
+	});
+	if (!gone)
+		ADD_FAILURE() << "a window did not go within the time allowed";
 }

@@ -18,6 +18,7 @@
 #include "platform/interface/TextControl.h"
 #include "search/ResultBudget.h"
 #include "tests/support/HeldPipe.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
 #include "window/MatchHighlighter.h"
@@ -104,15 +105,9 @@ protected:
 		       [&] { dynamic_cast<BTextControl*>(window->FindView("SearchText"))->SetText(text); });
 		post(window, MSG_START_CANCEL);
 	}
-	bool WaitForStatus(BWindow* window, const std::string& text, bigtime_t timeout = 60000000)
+	bool WaitForStatus(BWindow* window, const std::string& text)
 	{
-		const bigtime_t end = system_time() + timeout;
-		while (system_time() < end) {
-			if (StatusText(window) == text)
-				return true;
-			snooze(10000);
-		}
-		return false;
+		return wait_until([&] { return StatusText(window) == text; });
 	}
 
 	std::shared_ptr<RecordingDisplay> fDisplay;
@@ -238,9 +233,7 @@ TEST_F(StatusLineTest, CancelledSearchSaysSoWithWhatItHadFound)
 	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
 	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
 	Search(window, "needle");
-	const bigtime_t end = system_time() + 60000000;
-	while (StatusText(window).rfind("0 files", 0) == 0 && system_time() < end)
-		snooze(5000);
+	wait_until([&] { return StatusText(window).rfind("0 files", 0) != 0; });
 	post(window, MSG_START_CANCEL);
 	ASSERT_TRUE(WaitIdle(window)) << "the cancel did not stop the search";
 

@@ -18,6 +18,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/window/QuitEveryWindow.h"
 #include "window/GrepWindow.h"
 
@@ -49,17 +50,11 @@ inline void post(BLooper* looper, uint32 what)
 }
 
 // Asks the window to close, as its close box does, and waits until it has gone.
-inline bool close_and_wait(BLooper* looper, bigtime_t timeout = 30000000)
+inline bool close_and_wait(BLooper* looper)
 {
 	if (BMessenger(looper).SendMessage(B_QUIT_REQUESTED) != B_OK)
 		return false;
-	bigtime_t end = system_time() + timeout;
-	while (system_time() < end) {
-		if (!BLooper::IsLooperValid(looper))
-			return true;
-		snooze(2000);
-	}
-	return false;
+	return wait_until([&] { return !BLooper::IsLooperValid(looper); });
 }
 
 template <typename F>
@@ -132,21 +127,17 @@ protected:
 
 	void CloseAllWindows() { quit_every_window(fApp); }
 
-	// Waits until the window's search has ended (or the timeout passed).
-	bool WaitIdle(GrepWindow* window, bigtime_t timeout = 60000000)
+	// Waits until the window's search has ended (or the bound passed).
+	bool WaitIdle(GrepWindow* window)
 	{
-		bigtime_t end = system_time() + timeout;
-		while (system_time() < end) {
-			if (!sync(window))
-				return false;
-			bool idle = locked(window, [&] {
+		bool synced = true;
+		const bool idle = wait_until([&] {
+			synced = sync(window);
+			return !synced || locked(window, [&] {
 				return window->WindowModel()->fState == STATE_IDLE && window->Worker() == nullptr;
 			});
-			if (idle)
-				return true;
-			snooze(5000);
-		}
-		return false;
+		});
+		return synced && idle;
 	}
 
 	std::string Write(const std::string& relative, const std::string& text)

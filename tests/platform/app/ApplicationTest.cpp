@@ -16,6 +16,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -207,9 +208,7 @@ TEST_F(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning)
 		std::lock_guard<std::mutex> guard(journal.lock);
 		return journal.asked.size();
 	};
-	bigtime_t deadline = system_time() + 30000000;
-	while (asked() < 1 && system_time() < deadline)
-		snooze(5000);
+	wait_until([&] { return asked() >= 1; });
 	ASSERT_EQ(asked(), 1u);
 	// Give the refusal time to reach the application; it must not end its loop.
 	snooze(300000);
@@ -380,9 +379,7 @@ TEST_F(ApplicationTest, AQuitRequestForOneWindowQuitsThatWindowOnly)
 			ASSERT_EQ(messenger.SendMessage(&request), B_OK);
 		}
 
-		bigtime_t end = system_time() + 30000000;
-		while (app.CountWindows() > 1 && system_time() < end)
-			snooze(5000);
+		wait_until([&] { return app.CountWindows() <= 1; });
 		ASSERT_EQ(app.CountWindows(), 1);
 		BLooper* left = app.WindowAt(0);
 		ASSERT_NE(left, nullptr);
@@ -456,9 +453,7 @@ TEST_F(ApplicationTest, AnAttachedMainLoopDrivesTheApplication)
 	BApplication::SetMainLoop(&loop);
 	TestApp app;
 	std::future<thread_id> run = RunInThread(&app);
-	bigtime_t deadline = system_time() + 30000000;
-	while (app.fReadyThread.load() < 0 && system_time() < deadline)
-		snooze(5000);
+	wait_until([&] { return app.fReadyThread.load() >= 0; });
 	EXPECT_EQ(app.fReadyThread.load(), loop.fRunThread.load())
 	    << "messages are handled inside the event loop's thread";
 	EXPECT_TRUE(app.fWasLaunchingInReady);

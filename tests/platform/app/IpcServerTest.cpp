@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -14,10 +13,10 @@
 #include "platform/app/Looper.h"
 #include "platform/app/RosterTarget.h"
 #include "platform/kernel/OS.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32 kDelivery = 'dlvr';
 constexpr uint32 kMarker = 'mark';
@@ -43,9 +42,10 @@ public:
 
 TEST(IpcServerTest, EveryDeliveryAcknowledgedBeforeRefusingIsQueuedBeforeItReturns)
 {
-	char pattern[] = "/tmp/ipc-server-test-XXXXXX";
-	fs::path root = mkdtemp(pattern);
-	std::string socketPath = (root / "s.sock").string();
+	// A socket path must stay short: the folder sits directly in the temporary folder.
+	TempFolder root;
+	ASSERT_TRUE(root.Make("ipc-server-test")) << root.Error();
+	std::string socketPath = root.At("s.sock");
 	auto* looper = new CountingLooper();
 	looper->Run();
 	roster_record record;
@@ -71,17 +71,14 @@ TEST(IpcServerTest, EveryDeliveryAcknowledgedBeforeRefusingIsQueuedBeforeItRetur
 				}
 			});
 		}
-		bigtime_t end = system_time() + 20000000;
-		while (acknowledged < 200 && system_time() < end)
-			snooze(1000);
+		wait_until([&] { return acknowledged >= 200; });
 		server.RefuseDeliveries();
 		ASSERT_EQ(BMessenger(looper).SendMessage(kMarker), B_OK);
 		for (std::thread& sender : senders)
 			sender.join();
 
 		// Whatever was acknowledged went into the queue before the marker.
-		while (looper->fBeforeMarker < 0 && system_time() < end)
-			snooze(1000);
+		wait_until([&] { return looper->fBeforeMarker >= 0; });
 		EXPECT_GT(acknowledged.load(), 0);
 		EXPECT_EQ(looper->fBeforeMarker.load(), acknowledged.load());
 		EXPECT_EQ(RosterTarget::DeliverTo(socketPath, BMessage(kDelivery), 10000000),
@@ -94,6 +91,4 @@ TEST(IpcServerTest, EveryDeliveryAcknowledgedBeforeRefusingIsQueuedBeforeItRetur
 	}
 	looper->Lock();
 	looper->Quit();
-	std::error_code ignored;
-	fs::remove_all(root, ignored);
 }

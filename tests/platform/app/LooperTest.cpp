@@ -8,6 +8,7 @@
 #include "platform/app/MessageQueue.h"
 #include "platform/app/Messenger.h"
 #include "tests/platform/app/LooperTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -295,15 +296,11 @@ TEST(LooperTest, HooksRunAfterEachMessageAndWhenTheQueueDrains)
 	hold.Open();
 	ASSERT_TRUE(record.WaitForCount(3));
 	// The drain hook runs after the last handler; lock to wait for it.
-	ASSERT_TRUE(finishes([&] {
-		while (true) {
-			looper->Lock();
-			bool drained = looper->fDrained > 0;
-			looper->Unlock();
-			if (drained)
-				break;
-			snooze(1000);
-		}
+	ASSERT_TRUE(wait_until([&] {
+		looper->Lock();
+		bool drained = looper->fDrained > 0;
+		looper->Unlock();
+		return drained;
 	}));
 	looper->Lock();
 	EXPECT_EQ(looper->fDispatched, 3);

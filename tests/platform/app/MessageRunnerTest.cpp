@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/app/LooperTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ TEST_F(MessageRunnerTest, DeletingTheRunnerStopsIt)
 		EXPECT_EQ(fLooper->PostMessage('mark'), B_OK);
 		size_t ticks = 0;
 		size_t seen = 0;
-		bigtime_t end = system_time() + 30000000;
-		while (seen < marks && system_time() < end) {
+		wait_until([&] {
 			ticks = seen = 0;
 			for (uint32 what : fRecord.Codes()) {
 				if (what == 'mark' && ++seen == marks)
@@ -114,9 +114,8 @@ TEST_F(MessageRunnerTest, DeletingTheRunnerStopsIt)
 				if (what != 'mark')
 					ticks++;
 			}
-			if (seen < marks)
-				snooze(1000);
-		}
+			return seen >= marks;
+		});
 		EXPECT_EQ(seen, marks) << "the mark never arrived";
 		return ticks;
 	};
@@ -166,13 +165,7 @@ TEST_F(MessageRunnerTest, ARunnerWhoseLooperHasGoneStops)
 	target->Quit();
 	ASSERT_TRUE(record.IsDeleted());
 	// Within a few intervals the runner notices and finishes.
-	bool finished = false;
-	for (int i = 0; i < 1000 && !finished; i++) {
-		finished = runner.GetInfo(nullptr, nullptr) == B_BAD_VALUE;
-		if (!finished)
-			snooze(2000);
-	}
-	EXPECT_TRUE(finished);
+	EXPECT_TRUE(wait_until([&] { return runner.GetInfo(nullptr, nullptr) == B_BAD_VALUE; }));
 }
 
 } // namespace

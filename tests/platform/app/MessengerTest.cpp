@@ -1,12 +1,16 @@
 #include "platform/app/Messenger.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <thread>
 
 #include "platform/app/RemoteTarget.h"
 #include "tests/platform/app/LooperTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -200,8 +204,7 @@ TEST(MessengerTest, SendersWaitingOnALooperThatQuitsGetNoReply)
 	status_t sent = 1;
 	BMessage reply;
 	std::thread asker([&] { sent = messenger.SendMessage('mute', &reply); });
-	for (int i = 0; i < 10000 && looper->CountQueuedMessages() < 2; i++)
-		snooze(1000);
+	wait_until([&] { return looper->CountQueuedMessages() >= 2; });
 	release.Open();
 	asker.join();
 	EXPECT_EQ(sent, B_OK);
@@ -233,9 +236,20 @@ TEST(MessengerTest, InvalidMessengersFailEverySend)
 	BMessenger fine(&looper, &looper, &result);
 	EXPECT_EQ(result, B_OK);
 	EXPECT_TRUE(fine.IsValid());
+	// A lookup by signature may read the roster's folder: a private one, so that the test
+	// makes and reads none of the user's.
+	TempFolder runtime;
+	ASSERT_TRUE(runtime.Make("messenger-test")) << runtime.Error();
+	const char* saved = getenv("XDG_RUNTIME_DIR");
+	const std::string savedRuntime = saved != nullptr ? saved : "";
+	setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
 	BMessenger bySignature("application/x-vnd.nobody", -1, &result);
 	EXPECT_NE(result, B_OK) << "no resolver is installed, so no signature resolves";
 	EXPECT_FALSE(bySignature.IsValid());
+	if (saved != nullptr)
+		setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+	else
+		unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(MessengerTest, EqualityFollowsTheTarget)

@@ -16,6 +16,7 @@
 
 #include "platform/kernel/ProcFile.h"
 #include "platform/kernel/ProcessLauncher.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -100,19 +101,6 @@ int run_script(const std::string& script, const Options& options)
 	if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
 		return -1;
 	return WEXITSTATUS(status);
-}
-
-// Waits (generously: the machine may be loaded) until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return true;
 }
 
 } // namespace
@@ -301,12 +289,12 @@ TEST(ProcessLauncherTest, AChildNobodyWaitsForIsReapedWhenItEnds)
 	// Gone from the process table without a wait of ours: no zombie is left.
 	const std::string entry = "/proc/" + std::to_string(pid);
 	struct stat st;
-	EXPECT_TRUE(eventually([&] { return stat(entry.c_str(), &st) != 0; }));
+	EXPECT_TRUE(wait_until([&] { return stat(entry.c_str(), &st) != 0; }));
 
 	// Without the option the child waits for the caller, as a zombie, and is the caller's.
 	ASSERT_EQ(ProcessLauncher::Start("/bin/true", argv.data(), Options(), &pid), B_OK);
 	ProcessStat child;
-	EXPECT_TRUE(eventually([&] { return read_stat(pid, &child) && child.state == 'Z'; }));
+	EXPECT_TRUE(wait_until([&] { return read_stat(pid, &child) && child.state == 'Z'; }));
 	int status = -1;
 	EXPECT_EQ(waitpid(pid, &status, 0), pid);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -326,7 +314,7 @@ TEST(ProcessLauncherTest, AChildEndingWithItsCallerEndsWhenTheCallingThreadEnds)
 			EXPECT_EQ(ProcessLauncher::Start("/bin/sh", argv.data(), options, &pids[ending]), B_OK);
 		}
 		// Both have executed sleep before the thread ends.
-		EXPECT_TRUE(eventually([&] {
+		EXPECT_TRUE(wait_until([&] {
 			std::string command[2];
 			for (int i = 0; i < 2; i++)
 				(void)read_proc_file(pids[i], "comm", &command[i]);

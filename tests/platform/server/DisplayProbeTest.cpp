@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/server/DisplayProbe.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -64,11 +65,7 @@ Outcome run_helper(const std::vector<std::string>& environment)
 	close(pipeFds[0]);
 	int status = 0;
 	pid_t ended = 0;
-	for (int waited = 0; waited < 10000 && ended == 0; waited += 10) {
-		ended = waitpid(pid, &status, WNOHANG);
-		if (ended == 0)
-			usleep(10000);
-	}
+	wait_until([&] { return (ended = waitpid(pid, &status, WNOHANG)) != 0; });
 	if (ended != pid) {
 		kill(pid, SIGKILL);
 		waitpid(pid, &status, 0);

@@ -415,7 +415,7 @@ TEST(OutlineModelTest, AMillionRowsAreFilledAndScrolled)
 		    return list->Model()->CountRows() == kRows &&
 		           list->verticalScrollBar()->maximum() > kRows - 100;
 	    },
-	    120000));
+	    std::chrono::seconds(120)));
 	list->viewport()->repaint();
 	const qint64 fillMs = timer.elapsed();
 
@@ -493,13 +493,13 @@ TEST(OutlineModelTest, RowsStreamedIntoALongListAllReachTheViewInOrder)
 		});
 	};
 	add(0, kFirst);
-	ASSERT_TRUE(pump_until([&] { return list->Model()->rowCount() == kFirst; }, 60000));
+	ASSERT_TRUE(pump_until([&] { return list->Model()->rowCount() == kFirst; }));
 
 	// Messages come faster than the display takes them: its drains take turns with other
 	// events, and the list shows what arrived in batches.
 	for (int32 message = 0; message < kMessages; message++)
 		add(kFirst + message * kPerMessage, kPerMessage);
-	ASSERT_TRUE(pump_until([&] { return list->Model()->rowCount() == kRows; }, 60000));
+	ASSERT_TRUE(pump_until([&] { return list->Model()->rowCount() == kRows; }));
 	EXPECT_EQ(list->Model()->CountRows(), kRows);
 	EXPECT_EQ(list->Model()->TextOf(0).toStdString(),
 	          "first " + text_of(kFirst + (kMessages - 1) * kPerMessage));

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/server/DisplayServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ class ServerEnvironment : public ::testing::Environment {
 public:
 	void SetUp() override
 	{
-		char folder[] = "/tmp/rummixfinder-server-test-XXXXXX";
-		ASSERT_NE(mkdtemp(folder), nullptr);
-		fHome = folder;
+		ASSERT_TRUE(fFolder.Make("rummixfinder-server-test")) << fFolder.Error();
+		fHome = fFolder.Path();
 		for (const char* sub : {"config", "data", "cache", "runtime"})
 			std::filesystem::create_directory(fHome + "/" + sub);
 		chmod((fHome + "/runtime").c_str(), 0700);
@@ -35,11 +35,11 @@ public:
 	void TearDown() override
 	{
 		stop_display_server();
-		std::error_code ignored;
-		std::filesystem::remove_all(fHome, ignored);
+		fFolder.Remove();
 	}
 
 private:
+	TempFolder fFolder;
 	std::string fHome;
 };
 

@@ -8,19 +8,15 @@
 #include "platform/server/DisplayServer.h"
 #include "platform/server/QtDisplayConnection.h"
 
-bool pump_until(const std::function<bool()>& condition, int timeoutMs)
+bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-	QElapsedTimer timer;
-	timer.start();
-	for (;;) {
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-		QCoreApplication::sendPostedEvents();
-		if (condition())
-			return true;
-		if (timer.elapsed() > timeoutMs)
-			return false;
-		QThread::msleep(1);
-	}
+	return wait_until(
+	    [&] {
+		    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+		    QCoreApplication::sendPostedEvents();
+		    return condition();
+	    },
+	    timeout);
 }
 
 void pump_events(int milliseconds)
@@ -45,9 +41,9 @@ ServerWindow* presenter_of(const BWindow* window)
 	return presenter;
 }
 
-bool pump_until_received(const RecordingWindow* window, uint32 what, int timeoutMs)
+bool pump_until_received(const RecordingWindow* window, uint32 what)
 {
-	return pump_until([&] { return window->Received().Count(what) > 0; }, timeoutMs);
+	return pump_until([&] { return window->Received().Count(what) > 0; });
 }
 
 void close_window(RecordingWindow* window)

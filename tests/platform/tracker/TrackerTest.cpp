@@ -6,6 +6,7 @@
 #include "platform/app/Roster.h"
 #include "platform/kernel/OS.h"
 #include "tests/platform/tracker/TrackerTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 using namespace tracker_test;
 
@@ -15,16 +16,15 @@ class TrackerTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char pattern[] = "/tmp/tracker-test-XXXXXX";
-		fRoot = mkdtemp(pattern);
+		ASSERT_TRUE(fFolder.Make("tracker-test")) << fFolder.Error();
+		fRoot = fFolder.Path();
 		fEnvironment = std::make_unique<TrackerEnvironment>(fRoot, FileManagerName());
 	}
 
 	void TearDown() override
 	{
 		fEnvironment.reset();
-		std::error_code ignored;
-		fs::remove_all(fRoot, ignored);
+		fFolder.Remove();
 	}
 
 	// The program name of the recording file manager; none for a bus without one.
@@ -60,6 +60,7 @@ protected:
 		return fEnvironment->CallsUpToNow((fRoot / "tree" / "marker").string());
 	}
 
+	TempFolder fFolder;
 	fs::path fRoot;
 	std::unique_ptr<TrackerEnvironment> fEnvironment;
 };
@@ -187,7 +188,7 @@ TEST_F(TrackerTest, AfterThirtySecondsWithoutARequestItQuitsAndForgetsItsWindows
 	std::string folder;
 	ASSERT_TRUE(fEnvironment->QueryFolder(1, &folder));
 	bigtime_t lastRequest = system_time();
-	ASSERT_TRUE(fEnvironment->WaitGone(120000000));
+	ASSERT_TRUE(fEnvironment->WaitGone(std::chrono::seconds(120)));
 	EXPECT_GE(system_time() - lastRequest, 30000000);
 
 	// A new one starts for the next request, with only that request's folder.
@@ -234,7 +235,7 @@ TEST_F(TrackerWithoutFileManagerTest, FoldersOpenWithXdgOpenAndTheQueriesAreStil
 
 		// The next case starts a new stand-in, with the bus it finds then.
 		(void)BMessenger(kTrackerSignature).SendMessage(B_QUIT_REQUESTED);
-		ASSERT_TRUE(fEnvironment->WaitGone(30000000));
+		ASSERT_TRUE(fEnvironment->WaitGone());
 	}
 }
 

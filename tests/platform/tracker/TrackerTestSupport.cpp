@@ -64,9 +64,7 @@ void TrackerEnvironment::StartFileManager(const char* name)
 		ADD_FAILURE() << "cannot start the recording file manager";
 		return;
 	}
-	bigtime_t end = system_time() + 30000000;
-	while (!fs::exists(fRecord) && system_time() < end)
-		snooze(10000);
+	wait_until([&] { return fs::exists(fRecord); });
 	EXPECT_TRUE(fs::exists(fRecord)) << "the recording file manager did not take its name";
 }
 
@@ -78,9 +76,7 @@ std::vector<file_manager_call> TrackerEnvironment::Calls()
 std::vector<file_manager_call> TrackerEnvironment::WaitForCalls(size_t count)
 {
 	std::vector<file_manager_call> calls;
-	bigtime_t end = system_time() + 30000000;
-	while ((calls = Calls()).size() < count && system_time() < end)
-		snooze(20000);
+	wait_until([&] { return (calls = Calls()).size() >= count; });
 	return calls;
 }
 
@@ -89,7 +85,7 @@ TrackerEnvironment::~TrackerEnvironment()
 	BMessenger tracker(kTrackerSignature);
 	if (tracker.IsValid())
 		(void)tracker.SendMessage(B_QUIT_REQUESTED);
-	EXPECT_TRUE(WaitGone(30000000)) << "the stand-in did not end";
+	EXPECT_TRUE(WaitGone()) << "the stand-in did not end";
 	if (fFileManager > 0) {
 		kill(fFileManager, SIGTERM);
 		int status = 0;
@@ -130,45 +126,35 @@ bool process_ended(pid_t pid)
 
 } // namespace
 
-bool TrackerEnvironment::WaitLaunchersDone(bigtime_t timeout)
+bool TrackerEnvironment::WaitLaunchersDone(std::chrono::milliseconds timeout)
 {
-	bigtime_t end = system_time() + timeout;
-	for (;;) {
-		team_id running = be_roster->TeamFor(kTrackerSignature);
-		bool done = true;
-		for (team_id team : fLaunched)
-			done = done && (team == running || process_ended(team));
-		if (done)
-			return true;
-		if (system_time() > end)
-			return false;
-		snooze(20000);
-	}
+	return wait_until(
+	    [&] {
+		    team_id running = be_roster->TeamFor(kTrackerSignature);
+		    bool done = true;
+		    for (team_id team : fLaunched)
+			    done = done && (team == running || process_ended(team));
+		    return done;
+	    },
+	    timeout);
 }
 
-bool TrackerEnvironment::WaitRunning(bigtime_t timeout)
+bool TrackerEnvironment::WaitRunning(std::chrono::milliseconds timeout)
 {
-	bigtime_t end = system_time() + timeout;
-	while (system_time() < end) {
-		BMessenger tracker(kTrackerSignature);
-		BMessage ping('ping');
-		BMessage reply;
-		if (tracker.IsValid() && tracker.SendMessage(&ping, &reply, 5000000, 5000000) == B_OK)
-			return true;
-		snooze(20000);
-	}
-	return false;
+	return wait_until(
+	    [] {
+		    BMessenger tracker(kTrackerSignature);
+		    BMessage ping('ping');
+		    BMessage reply;
+		    return tracker.IsValid() &&
+		           tracker.SendMessage(&ping, &reply, 5000000, 5000000) == B_OK;
+	    },
+	    timeout);
 }
 
-bool TrackerEnvironment::WaitGone(bigtime_t timeout)
+bool TrackerEnvironment::WaitGone(std::chrono::milliseconds timeout)
 {
-	bigtime_t end = system_time() + timeout;
-	while (be_roster->IsRunning(kTrackerSignature)) {
-		if (system_time() > end)
-			return false;
-		snooze(20000);
-	}
-	return true;
+	return wait_until([] { return !be_roster->IsRunning(kTrackerSignature); }, timeout);
 }
 
 bool TrackerEnvironment::QueryFolder(int32 window, std::string* folder, status_t* status)
@@ -220,14 +206,9 @@ std::vector<file_manager_call> TrackerEnvironment::CallsUpToNow(const std::strin
 	EXPECT_EQ(OpenFolders({marker}), B_OK);
 	file_manager_call last{"ShowFolders", {plain_uri(marker)}};
 	std::vector<file_manager_call> calls;
-	bigtime_t end = system_time() + 30000000;
-	while (system_time() < end) {
-		calls = Calls();
-		if (!calls.empty() && calls.back() == last) {
-			calls.pop_back();
-			return calls;
-		}
-		snooze(20000);
+	if (wait_until([&] { return !(calls = Calls()).empty() && calls.back() == last; })) {
+		calls.pop_back();
+		return calls;
 	}
 	ADD_FAILURE() << "the marker folder was not shown";
 	return calls;
@@ -236,17 +217,14 @@ std::vector<file_manager_call> TrackerEnvironment::CallsUpToNow(const std::strin
 std::vector<std::string> TrackerEnvironment::OpenedWithXdgOpen(size_t count)
 {
 	std::vector<std::string> lines;
-	bigtime_t end = system_time() + 30000000;
-	while (system_time() < end) {
+	wait_until([&] {
 		lines.clear();
 		std::ifstream record(fRoot / "xdg-open-record");
 		std::string line;
 		while (std::getline(record, line))
 			lines.push_back(line);
-		if (lines.size() >= count)
-			break;
-		snooze(20000);
-	}
+		return lines.size() >= count;
+	});
 	return lines;
 }
 

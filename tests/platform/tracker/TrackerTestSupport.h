@@ -5,6 +5,7 @@
 // open, and the real stand-in executable, found by the roster through a desktop entry in the
 // private data folder. Used by the stand-in's tests and by the search window's action tests.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/kernel/OS.h"
 #include "tests/platform/tracker/FakeFileManager.h"
 #include "tests/platform/tracker/PrivateBus.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tracker_test {
 
@@ -39,12 +41,12 @@ public:
 	// Sends the open request as the search window does (launching the stand-in when needed).
 	status_t OpenFolders(const std::vector<std::string>& folders);
 	// Waits until the stand-in runs and takes messages.
-	bool WaitRunning(bigtime_t timeout = 30000000);
+	bool WaitRunning(std::chrono::milliseconds timeout = kWaitBound);
 	// Waits until every further stand-in that an open request started has handed its request
 	// to the running one and ended, so that every request sent so far has arrived.
-	bool WaitLaunchersDone(bigtime_t timeout = 30000000);
+	bool WaitLaunchersDone(std::chrono::milliseconds timeout = kWaitBound);
 	// Waits until no stand-in runs.
-	bool WaitGone(bigtime_t timeout);
+	bool WaitGone(std::chrono::milliseconds timeout = kWaitBound);
 	// The folder query for window n: true and *folder when the reply names one.
 	bool QueryFolder(int32 window, std::string* folder, status_t* status = nullptr);
 	// The selection command for window n with these files in "data".

@@ -36,30 +36,8 @@ unsigned long fold(unsigned long codePoint)
 // returned as kStrayByteBase plus the byte).
 unsigned long decode(const unsigned char* at, const unsigned char* end, size_t* length)
 {
-	unsigned char lead = at[0];
-	size_t needed = lead < 0x80             ? 1
-	                : (lead & 0xE0) == 0xC0 ? 2
-	                : (lead & 0xF0) == 0xE0 ? 3
-	                : (lead & 0xF8) == 0xF0 ? 4
-	                                        : 0;
-	*length = 1;
-	if (needed == 1)
-		return lead;
-	if (needed == 0 || size_t(end - at) < needed)
-		return kStrayByteBase + lead;
-	unsigned long codePoint = lead & (0xFF >> (needed + 1));
-	for (size_t i = 1; i < needed; i++) {
-		if (!is_utf8_continuation(at[i]))
-			return kStrayByteBase + lead;
-		codePoint = (codePoint << 6) | (at[i] & 0x3F);
-	}
-	// Overlong forms, surrogates and values past Unicode are no characters.
-	static const unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-	if (codePoint < kSmallest[needed] || codePoint > 0x10FFFF ||
-	    (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-		return kStrayByteBase + lead;
-	*length = needed;
-	return codePoint;
+	const char32_t c = decode_utf8(reinterpret_cast<const char*>(at), size_t(end - at), length);
+	return c == kUtf8Invalid ? kStrayByteBase + at[0] : c;
 }
 
 bool is_digit(unsigned char c)

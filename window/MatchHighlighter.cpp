@@ -15,7 +15,7 @@ namespace {
 
 // A unit of a line that no character of a pattern matches: a byte that is not part of a valid
 // UTF-8 sequence (grep in a UTF-8 locale never matches an encoding error either).
-constexpr char32_t kInvalid = 0xffffffff;
+constexpr char32_t kInvalid = kUtf8Invalid;
 
 // Matching by character costs at most about this many comparisons per line; a pathological
 // line (a long run of almost-matches) is left without highlights rather than stall the window.
@@ -29,45 +29,14 @@ constexpr char32_t kLonesomeLower[] = {
     0x03D1, 0x03D5, 0x03D6, 0x03F0, 0x03F1, 0x03F2, 0x03F5, 0x1E9B, 0x1FBE,
 };
 
-// Decodes the UTF-8 character at text[*at], strictly (no overlong forms, surrogates or values
-// beyond U+10FFFF); an invalid byte decodes as kInvalid on its own.
+// Decodes the UTF-8 character at text[*at] and steps past it (an invalid byte decodes as
+// kInvalid on its own).
 char32_t decode_utf8(const unsigned char* text, int32 length, int32* at)
 {
-	const unsigned char lead = text[*at];
-	int32 extra = 0;
-	char32_t c = 0;
-	char32_t minimum = 0;
-	if (lead < 0x80) {
-		(*at)++;
-		return lead;
-	} else if (lead >= 0xc2 && lead <= 0xdf) {
-		extra = 1;
-		c = lead & 0x1f;
-		minimum = 0x80;
-	} else if (lead >= 0xe0 && lead <= 0xef) {
-		extra = 2;
-		c = lead & 0x0f;
-		minimum = 0x800;
-	} else if (lead >= 0xf0 && lead <= 0xf4) {
-		extra = 3;
-		c = lead & 0x07;
-		minimum = 0x10000;
-	} else {
-		(*at)++;
-		return kInvalid;
-	}
-	for (int32 i = 1; i <= extra; i++) {
-		if (*at + i >= length || !is_utf8_continuation(text[*at + i])) {
-			(*at)++;
-			return kInvalid;
-		}
-		c = (c << 6) | (text[*at + i] & 0x3f);
-	}
-	if (c < minimum || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
-		(*at)++;
-		return kInvalid;
-	}
-	*at += 1 + extra;
+	size_t size = 1;
+	const char32_t c =
+	    ::decode_utf8(reinterpret_cast<const char*>(text) + *at, size_t(length - *at), &size);
+	*at += int32(size);
 	return c;
 }
 

@@ -7,6 +7,9 @@
 
 #include "platform/support/SupportDefs.h"
 
+// What decode_utf8 gives for a byte that begins no character.
+constexpr char32_t kUtf8Invalid = 0xFFFFFFFF;
+
 // Whether `byte` continues a UTF-8 character rather than beginning one.
 constexpr bool is_utf8_continuation(uint8 byte)
 {
@@ -24,3 +27,8 @@ size_t utf8_boundary_before(const char* text, size_t length, size_t limit);
 // How many of the first `length` bytes of `text` hold whole characters, for a piece read from a
 // longer text: a character that the piece's end cuts in two is left out.
 size_t utf8_whole_characters(const char* text, size_t length);
+
+// Decodes the character that begins the `length` bytes of `text` (at least one), strictly: an
+// overlong form, a surrogate, a value past U+10FFFF or a sequence cut short is no character.
+// *size gets the character's bytes; a byte that begins no character gives kUtf8Invalid, size 1.
+char32_t decode_utf8(const char* text, size_t length, size_t* size);

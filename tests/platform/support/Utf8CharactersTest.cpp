@@ -61,3 +61,39 @@ TEST(Utf8CharactersTest, CutsOnlyBetweenCharacters)
 		EXPECT_EQ(utf8_whole_characters(c.text.data(), c.text.size()), c.whole);
 	}
 }
+
+TEST(Utf8CharactersTest, DecodesStrictly)
+{
+	struct Case {
+		const char* what;
+		std::string text;
+		char32_t character;
+		size_t size;
+	};
+	const Case cases[] = {
+	    {"ASCII", "az", U'a', 1},
+	    {"two bytes", "\xC3\xA9!", U'\u00E9', 2},
+	    {"three bytes", "\xE2\x82\xAC", U'\u20AC', 3},
+	    {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+	    {"a stray continuation byte",
+	     "\x80"
+	     "a",
+	     kUtf8Invalid, 1},
+	    {"an overlong slash", "\xC0\xAF", kUtf8Invalid, 1},
+	    {"an overlong three-byte form", "\xE0\x80\xAF", kUtf8Invalid, 1},
+	    {"a surrogate", "\xED\xA0\x80", kUtf8Invalid, 1},
+	    {"past U+10FFFF", "\xF4\x90\x80\x80", kUtf8Invalid, 1},
+	    {"a lead byte past F4", "\xF5\x80\x80\x80", kUtf8Invalid, 1},
+	    {"cut short by the end", "\xE2\x82", kUtf8Invalid, 1},
+	    {"cut short by another character",
+	     "\xE2\x82"
+	     "a",
+	     kUtf8Invalid, 1},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		size_t size = 0;
+		EXPECT_EQ(decode_utf8(c.text.data(), c.text.size(), &size), c.character);
+		EXPECT_EQ(size, c.size);
+	}
+}

@@ -16,6 +16,7 @@ import shutil
 import statistics
 import subprocess
 import tempfile
+import threading
 import time
 
 from scripted_program import Scripting, private_environment
@@ -73,7 +74,12 @@ def one_round(args, tree):
         peak = peak_kb(program.pid)
         quit_started = time.monotonic()
         window("execute", "MenuItem", "Quit", "of", "Menu", "File", "of", "MenuBar")
-        program.wait(60)
+        # A blocking wait sees the end at once (a wait with a timeout polls up to 50 ms apart);
+        # a program that does not end is killed after a minute.
+        guard = threading.Timer(60, program.kill)
+        guard.start()
+        program.wait()
+        guard.cancel()
         quit_time = time.monotonic() - quit_started
         return {"idle": idle, "wait": max(waits), "search": searched, "rows": rows,
                 "peak_mb": peak / 1024, "quit": quit_time}

@@ -77,10 +77,6 @@ bool BHandler::IsTokenInQueue(uint32 token, const MessageQueue* queue)
 
 void BHandler::MessageReceived(BMessage* message)
 {
-	if (fNextHandler != nullptr) {
-		fNextHandler->MessageReceived(message);
-		return;
-	}
 	if (message->what == B_GET_SUPPORTED_SUITES) {
 		BMessage reply(B_REPLY);
 		status_t status = GetSupportedSuites(&reply);
@@ -102,15 +98,4 @@ status_t BHandler::GetSupportedSuites(BMessage* data)
 	if (data == nullptr)
 		return B_BAD_VALUE;
 	return data->AddString("suites", "suite/vnd.Be-handler");
-}
-
-bool BHandler::LockLooper()
-{
-	BLooper* looper = fLooper;
-	if (looper == nullptr || !looper->Lock())
-		return false;
-	if (fLooper == looper)
-		return true;
-	looper->Unlock();
-	return false;
 }

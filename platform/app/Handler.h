@@ -24,9 +24,6 @@ public:
 	BLooper* Looper() const { return fLooper; }
 	const char* Name() const { return fName.String(); }
 	void SetName(const char* name) { fName = name; }
-	BHandler* NextHandler() const { return fNextHandler; }
-
-	bool LockLooper();
 
 	// A process-wide token that names this handler while it lives; messengers hold it, so a
 	// message for a handler that has gone is dropped instead of dereferenced.
@@ -43,6 +40,5 @@ private:
 
 	BString fName;
 	BLooper* fLooper = nullptr;
-	BHandler* fNextHandler = nullptr;
 	uint32 fToken;
 };

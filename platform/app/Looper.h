@@ -41,14 +41,12 @@ public:
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 	void MessageReceived(BMessage* message) override;
-	BMessage* CurrentMessage() const { return fCurrentMessage; }
 	BMessage* DetachCurrentMessage();
 
 	void AddHandler(BHandler* handler);
 	bool RemoveHandler(BHandler* handler);
 	int32 CountHandlers() const;
 	BHandler* HandlerAt(int32 index) const;
-	BHandler* PreferredHandler() const { return fPreferred; }
 	void SetPreferredHandler(BHandler* handler) { fPreferred = handler; }
 
 	bool Lock();

@@ -32,7 +32,6 @@ public:
 	BButton* ButtonAt(int32 index) const;
 	int32 CountButtons() const { return fButtonCount; }
 	alert_type AlertType() const { return fAlertType; }
-	button_width ButtonWidth() const { return fButtonWidth; }
 
 	void MessageReceived(BMessage* message) override;
 

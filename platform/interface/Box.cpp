@@ -7,16 +7,6 @@ BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, bor
 
 BBox::~BBox() = default;
 
-void BBox::SetLabel(const char* label)
-{
-	AssertLocked();
-	BString newLabel(label);
-	if (newLabel == fLabel)
-		return;
-	fLabel = newLabel;
-	RecordOp(display_op::ViewLabel{DisplayId(), fLabel});
-}
-
 void BBox::DescribeState(ViewState* state) const
 {
 	BView::DescribeState(state);

@@ -16,7 +16,6 @@ public:
 	// Makes this the window's default button (or stops being it). Before the button is
 	// attached, it remembers and becomes the default button once attached.
 	virtual void MakeDefault(bool isDefault = true);
-	bool IsDefault() const { return fIsDefault; }
 
 	void AttachedToWindow() override;
 	void DetachedFromWindow() override;

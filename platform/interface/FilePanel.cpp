@@ -6,7 +6,7 @@
 BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
                        uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message,
                        BRefFilter*, bool modal, bool hideWhenDone)
-    : fShared(std::make_shared<FilePanelShared>()), fMode(mode), fModal(modal)
+    : fShared(std::make_shared<FilePanelShared>()), fMode(mode)
 {
 	fShared->mode = mode;
 	fShared->target = target != nullptr ? *target : be_app_messenger;
@@ -70,24 +70,6 @@ BWindow* BFilePanel::Window() const
 {
 	std::lock_guard<std::mutex> guard(fShared->lock);
 	return fShared->window.IsValid() ? fShared->windowPointer : nullptr;
-}
-
-BMessenger BFilePanel::Messenger() const
-{
-	std::lock_guard<std::mutex> guard(fShared->lock);
-	return fShared->target;
-}
-
-void BFilePanel::SetTarget(BMessenger target)
-{
-	std::lock_guard<std::mutex> guard(fShared->lock);
-	fShared->target = target;
-}
-
-void BFilePanel::SetMessage(BMessage* message)
-{
-	std::lock_guard<std::mutex> guard(fShared->lock);
-	fShared->message = message != nullptr ? *message : DefaultMessage(fMode);
 }
 
 BMessage BFilePanel::DefaultMessage(file_panel_mode mode)

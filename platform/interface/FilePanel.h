@@ -43,11 +43,6 @@ public:
 	// The panel's window while it is shown, or nullptr.
 	BWindow* Window() const;
 
-	// Where the panel posts; takes effect at once.
-	BMessenger Messenger() const;
-	void SetTarget(BMessenger target);
-	// Copies the message (nullptr: B_REFS_RECEIVED, or B_SAVE_REQUESTED for a save panel).
-	void SetMessage(BMessage* message);
 	// A save panel: the name it offers, from its next Show on.
 	void SetSaveText(const char* text);
 	// A save panel: the types of file it offers (a label and an extension without its dot,
@@ -58,7 +53,6 @@ public:
 	// default, "Open" or "Save".
 	void SetTitle(const char* title);
 	file_panel_mode PanelMode() const { return fMode; }
-	bool IsModal() const { return fModal; }
 
 	// The folder the panel shows: where it starts, and after it closed, the folder it showed
 	// last.
@@ -70,5 +64,4 @@ private:
 
 	std::shared_ptr<FilePanelShared> fShared;
 	file_panel_mode fMode;
-	bool fModal;
 };

@@ -45,13 +45,6 @@ status_t BInvoker::SetTarget(BMessenger messenger)
 	return B_OK;
 }
 
-bool BInvoker::IsTargetLocal() const
-{
-	if (fHasTarget)
-		return fTarget.IsTargetLocal();
-	return DefaultTarget() != nullptr;
-}
-
 status_t BInvoker::Invoke(BMessage* message)
 {
 	BMessage* source = message != nullptr ? message : fMessage.get();

@@ -24,13 +24,10 @@ public:
 	// Replaces the message (taking ownership; nullptr clears it).
 	virtual status_t SetMessage(BMessage* message);
 	BMessage* Message() const { return fMessage.get(); }
-	uint32 Command() const { return fMessage ? fMessage->what : 0; }
 
 	// A target given explicitly; without one the invoker's window gets the message.
 	virtual status_t SetTarget(const BHandler* handler, const BLooper* looper = nullptr);
 	virtual status_t SetTarget(BMessenger messenger);
-	bool IsTargetLocal() const;
-	BMessenger Messenger() const { return fTarget; }
 
 	// Posts a copy of the message (or of the message given) to the target. B_BAD_VALUE when
 	// there is no message, B_BAD_PORT_ID when there is no target.

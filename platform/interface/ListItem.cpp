@@ -22,14 +22,6 @@ void BListItem::SetExpanded(bool expanded)
 		fOwner->ItemExpandedChanged(this);
 }
 
-void BListItem::SetEnabled(bool enabled)
-{
-	if (enabled == fEnabled)
-		return;
-	fEnabled = enabled;
-	Changed();
-}
-
 void BListItem::SetLook(uint8 look)
 {
 	if (look == fLook)

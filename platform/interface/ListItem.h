@@ -21,8 +21,6 @@ public:
 	// May be set before the row has sub-rows; in a list it shows or hides them.
 	void SetExpanded(bool expanded);
 	bool IsSelected() const { return fSelected; }
-	bool IsEnabled() const { return fEnabled; }
-	void SetEnabled(bool enabled);
 	// The B_ROW_* flags of how the display shows the row (0: plain).
 	uint8 Look() const { return fLook; }
 	void SetLook(uint8 look);
@@ -47,7 +45,6 @@ private:
 	uint32 fLevel;
 	bool fExpanded;
 	bool fSelected = false;
-	bool fEnabled = true;
 	uint8 fLook = 0;
 	// Index hints kept by the list so that lookups are usually O(1); checked before use.
 	mutable int32 fFullIndexHint = -1;

@@ -125,18 +125,6 @@ void BListView::SetEmptyText(const char* text)
 	RecordOp(display_op::ViewLabel{DisplayId(), fEmptyText});
 }
 
-void BListView::SetListType(list_view_type type)
-{
-	AssertLocked();
-	if (type == fListType)
-		return;
-	fListType = type;
-	if (fListType == B_SINGLE_SELECTION_LIST && Selection().size() > 1) {
-		int32 keep = Selection().front();
-		Select(keep, false);
-	}
-}
-
 void BListView::Select(int32 index, bool extend)
 {
 	Select(index, index, extend);

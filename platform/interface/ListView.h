@@ -45,7 +45,6 @@ public:
 	bool IsEmpty() const { return CountItems() == 0; }
 
 	list_view_type ListType() const { return fListType; }
-	void SetListType(list_view_type type);
 
 	// A hint the display shows in the list while it has no rows ("" for none).
 	void SetEmptyText(const char* text);
@@ -64,7 +63,6 @@ public:
 
 	// Takes ownership; posted (a copy) whenever the selection changes.
 	void SetSelectionMessage(BMessage* message);
-	BMessage* SelectionMessage() const { return fSelectionMessage.get(); }
 	// The invocation message is the invoker's message.
 	void SetInvocationMessage(BMessage* message) { (void)SetMessage(message); }
 	BMessage* InvocationMessage() const { return Message(); }

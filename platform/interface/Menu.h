@@ -49,9 +49,8 @@ public:
 	bool IsEnabled() const;
 	menu_layout Layout() const { return fLayout; }
 
-	// The menu this one is a submenu of, and the item that opens it.
+	// The menu this one is a submenu of.
 	BMenu* Supermenu() const;
-	BMenuItem* Superitem() const { return fSuperitem; }
 	// The window of the menu bar the menu hangs from (for a menu bar: its own window).
 	BWindow* OwnerWindow() const;
 

@@ -38,18 +38,6 @@ BMenuItem::~BMenuItem()
 	}
 }
 
-void BMenuItem::SetLabel(const char* label)
-{
-	if (fMenu != nullptr)
-		fMenu->AssertMenuLocked();
-	if (fLabel == (label != nullptr ? label : ""))
-		return;
-	fLabel = label;
-	if (fSubmenu != nullptr)
-		fSubmenu->SetName(label);
-	RecordChange();
-}
-
 void BMenuItem::SetToolTip(const char* text)
 {
 	if (fMenu != nullptr)

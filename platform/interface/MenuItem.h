@@ -22,7 +22,6 @@ public:
 	~BMenuItem() override;
 
 	const char* Label() const { return fLabel.String(); }
-	virtual void SetLabel(const char* label);
 	virtual void SetMarked(bool marked);
 	bool IsMarked() const { return fMarked; }
 	// An item's own enabled flag; see IsEnabled for what a user can choose.

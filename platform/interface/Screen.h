@@ -13,7 +13,6 @@ public:
 	// The screen showing the window, or the main screen for none.
 	explicit BScreen(BWindow* window = nullptr);
 
-	bool IsValid() const { return true; }
 	// The screen's frame: (0, 0)-(width - 1, height - 1) for the main screen.
 	BRect Frame() const;
 

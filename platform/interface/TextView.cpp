@@ -233,11 +233,6 @@ void BTextView::SetFont(const BFont* font, uint32 mask)
 	RecordOp(display_op::TextStyle{OpTarget(), fStylable, fRuns});
 }
 
-void BTextView::SetModificationMessage(BMessage* message)
-{
-	fModificationMessage.reset(message);
-}
-
 void BTextView::ApplyTypedText(const char* text, int32 selectionStart, int32 selectionEnd)
 {
 	AssertLocked();
@@ -367,8 +362,6 @@ void BTextView::FallbackPreferredSize(float* width, float* height)
 
 void BTextView::TextChanged()
 {
-	if (fModificationMessage != nullptr && Window() != nullptr)
-		(void)Window()->PostMessage(fModificationMessage.get()); // refused only while it quits
 	if (fOnChange)
 		fOnChange();
 }

@@ -37,7 +37,6 @@ public:
 	// the text up to its first line feed, and typed or pasted input keeps the first line of
 	// what it adds.
 	void SetSingleLine(bool singleLine) { fSingleLine = singleLine; }
-	bool IsSingleLine() const { return fSingleLine; }
 	void MakeEditable(bool editable = true);
 	bool IsEditable() const { return fEditable; }
 
@@ -53,10 +52,6 @@ public:
 	void GetFontAndColor(int32 offset, BFont* font, rgb_color* color = nullptr) const;
 	// The style runs, in offset order; the first starts at 0.
 	const std::vector<TextRun>& Runs() const { return fRuns; }
-
-	// Takes ownership; nullptr removes it.
-	void SetModificationMessage(BMessage* message);
-	BMessage* ModificationMessage() const { return fModificationMessage.get(); }
 
 	// Applies text that the user typed (input from the display): enforces the byte limit and,
 	// in a single-line view, keeps the first line of what was added.
@@ -92,7 +87,6 @@ private:
 	bool fEditable = true;
 	bool fStylable = false;
 	std::vector<TextRun> fRuns;
-	std::unique_ptr<BMessage> fModificationMessage;
 	// Set by a text control that this text view is part of.
 	std::function<void()> fOnChange;
 };

@@ -113,11 +113,6 @@ void BView::MoveTo(BPoint where)
 		FrameMoved(where);
 }
 
-void BView::MoveBy(float dx, float dy)
-{
-	MoveTo(BPoint(fFrame.left + dx, fFrame.top + dy));
-}
-
 void BView::ResizeTo(float width, float height)
 {
 	ResizeBy(width - fFrame.Width(), height - fFrame.Height());

@@ -38,7 +38,6 @@ public:
 	BRect Bounds() const;
 	void MoveTo(BPoint where);
 	void MoveTo(float x, float y) { MoveTo(BPoint(x, y)); }
-	void MoveBy(float dx, float dy);
 	// Resizing moves the children by their resizing modes.
 	void ResizeTo(float width, float height);
 	void ResizeBy(float dw, float dh);
@@ -47,7 +46,6 @@ public:
 
 	uint32 ResizingMode() const { return fResizingMode; }
 	void SetResizingMode(uint32 mode) { fResizingMode = mode; }
-	uint32 Flags() const { return fFlags; }
 
 	// Keyboard focus: at most one view of a window has it.
 	virtual void MakeFocus(bool focus = true);
@@ -96,7 +94,6 @@ protected:
 	// A view that is part of another (a text control's text view) is not announced to the
 	// display on its own; its operations name the view it is part of.
 	void SetEmbedded(bool embedded) { fEmbedded = embedded; }
-	bool IsEmbedded() const { return fEmbedded; }
 	display_id OpTarget() const;
 	// Announces this view and its children (snapshot or attach).
 	virtual void DescribeTree(std::vector<DisplayOp>* ops, int32 index) const;

@@ -854,7 +854,6 @@ void BWindow::ApplyActivation(BMessage* message)
 {
 	bool active = false;
 	(void)message->FindBool("active", &active);
-	fActive = active;
 	WindowActivated(active);
 }
 

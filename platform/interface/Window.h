@@ -37,11 +37,9 @@ public:
 	// Shows the window; the first Show starts its thread. Show and Hide nest.
 	virtual void Show();
 	virtual void Hide();
-	bool IsHidden() const { return fShowLevel > 0; }
 	void Quit() override;
 	bool QuitRequested() override { return true; }
 	void Activate(bool active = true);
-	bool IsActive() const { return fActive; }
 
 	// The frame in screen coordinates, the bounds in the window's own.
 	BRect Frame() const { return fFrame; }
@@ -59,7 +57,6 @@ public:
 	const char* Title() const { return fTitle.String(); }
 	void SetTitle(const char* title);
 	window_type Type() const { return fType; }
-	uint32 Flags() const { return fFlags; }
 
 	// The top-level views; the window owns attached views and deletes them with itself.
 	void AddChild(BView* child, BView* before = nullptr);
@@ -161,7 +158,6 @@ private:
 	float fMinHeight = B_DEFAULT_MIN_WINDOW_SIZE;
 	float fMaxHeight = B_DEFAULT_MAX_WINDOW_SIZE;
 	int32 fShowLevel = 1;
-	bool fActive = false;
 	bool fAnnounced = false;
 	bool fClosed = false;
 	bool fHookInstalled = false;

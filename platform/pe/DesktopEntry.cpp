@@ -45,7 +45,6 @@ std::string unescape_value(const std::string& value)
 
 status_t DesktopEntry::Load(const std::string& path)
 {
-	fPath = path;
 	fValues.clear();
 	IniFile file;
 	if (file.Load(path) != B_OK)

@@ -18,7 +18,6 @@ public:
 	// [Desktop Entry] group.
 	[[nodiscard]] status_t Load(const std::string& path);
 
-	const std::string& Path() const { return fPath; }
 	// The value of a key of the main group ("" when absent); localised keys are not read.
 	std::string Value(const char* key) const;
 	bool Has(const char* key) const;
@@ -40,6 +39,5 @@ public:
 	bool CommandFor(const std::string& file, std::vector<std::string>* argv, int* fileIndex) const;
 
 private:
-	std::string fPath;
 	std::map<std::string, std::string> fValues;
 };

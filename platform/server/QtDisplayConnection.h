@@ -31,7 +31,6 @@ public:
 	void Drain();
 	// Main thread: the presenter of a window, or nullptr.
 	ServerWindow* WindowOf(display_id window) const;
-	int32 CountWindows() const { return int32(fWindows.size()); }
 	// Main thread: closes every window; later updates are dropped.
 	void Shutdown();
 

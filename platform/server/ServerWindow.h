@@ -47,7 +47,6 @@ public:
 	~ServerWindow() override;
 
 	display_id Id() const { return fId; }
-	bool IsFilePanel() const { return fFilePanel != nullptr; }
 	QWidget* PanelWidget() const;
 
 	// Applies operations in order, each through the Apply overload of its kind. Row inserts
@@ -75,7 +74,6 @@ public:
 	void Post(BMessage* message);
 	// The keyboard focus moved to a widget of this window (from the display's watcher).
 	void FocusChanged(QWidget* now);
-	bool IsApplying() const { return fApplying != 0; }
 	// The rows of all lists of the window.
 	int64 CountListRows() const;
 

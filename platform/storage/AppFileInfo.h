@@ -78,8 +78,6 @@ public:
 	// The PNG bytes of the icon of that size.
 	status_t GetIcon(std::vector<uint8>* png, icon_size size) const;
 
-	const app_identity& Identity() const { return fIdentity; }
-
 private:
 	app_identity fIdentity;
 	status_t fStatus = B_NO_INIT;

@@ -23,9 +23,6 @@ public:
 	// shares one store.
 	explicit AttributeStore(const std::string& nodePath);
 
-	status_t InitCheck() const { return fStatus; }
-	const std::string& StorePath() const { return fStorePath; }
-
 	// name is the attribute's name without the "user." prefix.
 	status_t Read(const std::string& name, std::string* value) const;
 	status_t Write(const std::string& name, const std::string& value);

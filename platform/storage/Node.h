@@ -63,7 +63,6 @@ public:
 	status_t RewindAttrs();
 
 	int Descriptor() const { return fFd; }
-	const char* NodePath() const { return fNodePath.c_str(); }
 
 protected:
 	status_t OpenNode(const char* path, int openFlags);

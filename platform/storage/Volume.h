@@ -9,6 +9,4 @@ class BVolume {
 public:
 	BVolume() = default;
 	virtual ~BVolume() = default;
-
-	status_t InitCheck() const { return B_OK; }
 };

@@ -45,7 +45,6 @@ public:
 	off_t Position() const override { return fPosition; }
 	status_t SetSize(off_t size) override;
 
-	const void* Buffer() const { return fData.data(); }
 	size_t BufferLength() const { return fData.size(); }
 
 private:

@@ -41,19 +41,6 @@ bool BList::RemoveItem(void* item)
 	return true;
 }
 
-bool BList::RemoveItems(int32 index, int32 count)
-{
-	if (index < 0 || count < 0 || index + count > CountItems())
-		return false;
-	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
-	return true;
-}
-
-void BList::MakeEmpty()
-{
-	fItems.clear();
-}
-
 void* BList::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= CountItems())

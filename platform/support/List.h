@@ -18,8 +18,6 @@ public:
 	bool AddItem(void* item, int32 index);
 	void* RemoveItem(int32 index);
 	bool RemoveItem(void* item);
-	bool RemoveItems(int32 index, int32 count);
-	void MakeEmpty();
 
 	void* ItemAt(int32 index) const;
 	void* FirstItem() const { return ItemAt(0); }

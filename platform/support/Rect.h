@@ -31,8 +31,6 @@ public:
 	float Height() const { return bottom - top; }
 	bool IsValid() const { return left <= right && top <= bottom; }
 	BPoint LeftTop() const { return BPoint(left, top); }
-	BPoint RightBottom() const { return BPoint(right, bottom); }
-	BPoint RightTop() const { return BPoint(right, top); }
 
 	BRect& OffsetBy(float dx, float dy);
 	BRect& OffsetTo(float x, float y);

@@ -23,7 +23,6 @@
 #include "platform/interface/StringItem.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
-#include "tests/support/HeldPipe.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/GrepListView.h"
@@ -279,13 +278,10 @@ TEST_F(SaveResultsTest, FormatFollowsTheExtension)
 TEST_F(SaveResultsTest, TheItemHasAShortcutOfItsOwnAndWaitsForRows)
 {
 	// After the folder, grep waits on a pipe until the test lets it go, so that the search
-	// still runs when the menu is looked at. A pipe is no text file: the option would leave it
-	// out.
-	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	// still runs when the menu is looked at.
 	const std::string file = Write("a.txt", "needle\n");
 	HeldPipe pipe;
-	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
+	GrepWindow* window = OpenHeldOnAPipe(&pipe);
 	locked(window, [&] {
 		BMenuItem* item = save_item(window);
 		ASSERT_NE(item, nullptr);

@@ -11,90 +11,12 @@ out="$2"
 mkdir -p "$out"
 out="$(realpath "$out")"
 
-for tool in Xvfb openbox xdotool import; do
-	if ! command -v "$tool" >/dev/null 2>&1; then
-		echo "$tool is missing (tools/install-deps.sh installs it)" >&2
-		exit 77
-	fi
-done
-
-root="$(mktemp -d)"
-pid=""
-wm=""
-xvfb=""
-cleanup() {
-	# The program first (it saves its settings on the way out), then the desktop.
-	if [ -n "$pid" ]; then
-		kill "$pid" 2>/dev/null || true
-		wait "$pid" 2>/dev/null || true
-	fi
-	for process in $wm $xvfb; do
-		kill "$process" 2>/dev/null || true
-		wait "$process" 2>/dev/null || true
-	done
-	rm -rf "$root"
-}
-trap cleanup EXIT
-
-exec 3>"$root/display"
-# -noreset: a server whose last client leaves resets, and refuses whoever connects meanwhile.
-# -r and a long delay: no key repeats itself when a loaded machine delays the key's release.
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset -r -ardelay 60000 -dpi 96 \
-	>/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 600); do
-	[ -s "$root/display" ] && break
-	sleep 0.1
-done
-[ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n 1 "$root/display")"
-export DISPLAY
-
-mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/notes"
-chmod 700 "$root/run"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-	XDG_DATA_HOME="$root/data" QT_QPA_PLATFORM=xcb
-openbox >"$root/openbox.log" 2>&1 &
-wm=$!
-# The window manager owns the screen once it has set its check window.
-for _ in $(seq 1 600); do
-	xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-	sleep 0.1
-done
+. "$(dirname "$0")/desktop_session.sh"
 
 printf 'Find the needle in the haystack\n' >"$root/tree/notes/todo.txt"
-"$program" "$root/tree" >"$root/program.log" 2>&1 &
-pid=$!
+start_program
 
-# The active window once it is one other than $1 (the window manager focuses new windows).
-wait_for_new_active() {
-	for _ in $(seq 1 600); do
-		active="$(xdotool getactivewindow 2>/dev/null || true)"
-		if [ -n "$active" ] && [ "$active" != "$1" ]; then
-			echo "$active"
-			return 0
-		fi
-		sleep 0.1
-	done
-	return 1
-}
-
-wait_gone() {
-	for _ in $(seq 1 600); do
-		xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-		sleep 0.1
-	done
-	return 1
-}
-
-window=""
-for _ in $(seq 1 600); do
-	window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
-	[ -n "$window" ] && break
-	sleep 0.1
-done
-[ -n "$window" ] || { echo "no window appeared" >&2; cat "$root/program.log" >&2; exit 1; }
+wait_for_search_window
 xdotool windowactivate --sync "$window"
 
 # The About box, through the menus' access keys.

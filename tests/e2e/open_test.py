@@ -200,12 +200,20 @@ class OpenResultTest(base.ProgramTest):
         self.assertEqual(self.opened(2), [self.file])
 
 
-def run(command, env=None, check=True):
-    result = subprocess.run(command, capture_output=True, text=True, env=env, timeout=120)
+def run(command, env=None, check=True, timeout=120):
+    result = subprocess.run(command, capture_output=True, text=True, env=env, timeout=timeout)
     if check and result.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (command, result.returncode,
                                                         result.stdout, result.stderr))
     return result
+
+
+def private_install():
+    """Installs the build into a prefix in a folder of its own; returns (folder, prefix)."""
+    root = tempfile.mkdtemp(prefix="rummixfinder-install-")
+    prefix = os.path.join(root, "prefix")
+    run(["cmake", "--install", BUILD_DIR, "--prefix", prefix])
+    return root, prefix
 
 
 class InstallTest(unittest.TestCase):
@@ -213,9 +221,7 @@ class InstallTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix="rummixfinder-install-")
-        cls.prefix = os.path.join(cls.root, "prefix")
-        run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix])
+        cls.root, cls.prefix = private_install()
         cls.applications = os.path.join(cls.prefix, "share", "applications")
 
     @classmethod
@@ -386,9 +392,7 @@ class InstalledOpenTest(OpenResultTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix="rummixfinder-install-")
-        cls.prefix = os.path.join(cls.root, "prefix")
-        run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix])
+        cls.root, cls.prefix = private_install()
         cls.program = os.path.join(cls.prefix, "bin", "rummixfinder")
 
     @classmethod
@@ -429,8 +433,9 @@ class InstalledFileManagerTest(file_manager_test.FileManagerTest):
                       running_executables("rummixfinder-tracker"))
 
 
-def main():
-    global BUILD_DIR
+def parse_arguments():
+    """Takes the program, the scripting client and the build folder from the command line;
+    returns the build folder and the arguments left for unittest."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--client", required=True)
@@ -438,7 +443,12 @@ def main():
     args, rest = parser.parse_known_args()
     base.PROGRAM = os.path.abspath(args.program)
     base.CLIENT = os.path.abspath(args.client)
-    BUILD_DIR = os.path.abspath(args.build_dir)
+    return os.path.abspath(args.build_dir), rest
+
+
+def main():
+    global BUILD_DIR
+    BUILD_DIR, rest = parse_arguments()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

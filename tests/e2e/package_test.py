@@ -10,7 +10,6 @@ builds everything that an install takes from the build folder. ConfigureTest che
 copy of the sources with a part or a source missing does not configure, and says what is missing.
 """
 
-import argparse
 import glob
 import os
 import re
@@ -30,11 +29,8 @@ BUILD_DIR = None
 
 
 def run(command, check=True, timeout=600, env=None):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=timeout, env=env)
-    if check and result.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s%s" % (command, result.returncode,
-                                                        result.stdout, result.stderr))
-    return result
+    # Building a package takes a while on a loaded machine.
+    return open_test.run(command, env=env, check=check, timeout=timeout)
 
 
 def build_package(folder):
@@ -269,14 +265,7 @@ class ConfigureTest(unittest.TestCase):
 
 def main():
     global BUILD_DIR
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--build-dir", required=True)
-    args, rest = parser.parse_known_args()
-    base.PROGRAM = os.path.abspath(args.program)
-    base.CLIENT = os.path.abspath(args.client)
-    BUILD_DIR = os.path.abspath(args.build_dir)
+    BUILD_DIR, rest = open_test.parse_arguments()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

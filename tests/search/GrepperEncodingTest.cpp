@@ -4,7 +4,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,35 +13,6 @@
 #include "tests/search/SearchTestSupport.h"
 
 namespace {
-
-// The UTF-8 text in another encoding, made with iconv as a user's tool would write it.
-std::string encode(const std::string& utf8, const char* encoding)
-{
-	iconv_t cd = iconv_open(encoding, "UTF-8");
-	EXPECT_NE(cd, iconv_t(-1)) << encoding;
-	if (cd == iconv_t(-1))
-		return "";
-	std::string out(utf8.size() * 4 + 16, '\0');
-	char* in = const_cast<char*>(utf8.data());
-	size_t inLeft = utf8.size();
-	char* outPtr = out.data();
-	size_t outLeft = out.size();
-	EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1)) << encoding;
-	// Back to the initial state at the end, as a file in a stateful encoding ends.
-	iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-	iconv_close(cd);
-	out.resize(out.size() - outLeft);
-	return out;
-}
-
-// Each line encoded on its own, so that a stateful encoding starts every line afresh.
-std::string encode_lines(const std::vector<std::string>& lines, const char* encoding)
-{
-	std::string content;
-	for (const std::string& line : lines)
-		content += encode(line, encoding) + "\n";
-	return content;
-}
 
 struct EncodingCase {
 	const char* name;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -19,30 +18,6 @@
 namespace {
 
 const std::string kNul(1, '\0');
-
-// The UTF-8 lines in another encoding, each line on its own (a stateful encoding starts every
-// line afresh), as a user's tool would write them.
-std::string encode_lines(const std::vector<std::string>& lines, const char* encoding)
-{
-	std::string content;
-	for (const std::string& line : lines) {
-		iconv_t cd = iconv_open(encoding, "UTF-8");
-		EXPECT_NE(cd, iconv_t(-1)) << encoding;
-		if (cd == iconv_t(-1))
-			return "";
-		std::string out(line.size() * 4 + 16, '\0');
-		char* in = const_cast<char*>(line.data());
-		size_t inLeft = line.size();
-		char* outPtr = out.data();
-		size_t outLeft = out.size();
-		EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1)) << encoding;
-		iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-		iconv_close(cd);
-		out.resize(out.size() - outLeft);
-		content += out + "\n";
-	}
-	return content;
-}
 
 struct ReadingCase {
 	const char* name;

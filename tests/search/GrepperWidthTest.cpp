@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -37,24 +36,6 @@ public:
 private:
 	int32 fBefore;
 };
-
-std::string encode(const std::string& utf8, const char* encoding)
-{
-	iconv_t cd = iconv_open(encoding, "UTF-8");
-	EXPECT_NE(cd, iconv_t(-1)) << encoding;
-	if (cd == iconv_t(-1))
-		return "";
-	std::string out(utf8.size() * 4 + 16, '\0');
-	char* in = const_cast<char*>(utf8.data());
-	size_t inLeft = utf8.size();
-	char* outPtr = out.data();
-	size_t outLeft = out.size();
-	EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1)) << encoding;
-	iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-	iconv_close(cd);
-	out.resize(out.size() - outLeft);
-	return out;
-}
 
 // Everything a report carries, as text, so that two runs compare message by message.
 std::string describe(const BMessage& message)

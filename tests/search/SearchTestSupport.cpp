@@ -8,6 +8,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -94,6 +95,33 @@ void TempTree::SetMimeType(const std::string& relative, const std::string& type)
 {
 	ASSERT_EQ(setxattr(Path(relative).c_str(), "user.mime_type", type.data(), type.size(), 0), 0)
 	    << strerror(errno);
+}
+
+std::string encode(const std::string& utf8, const char* encoding)
+{
+	iconv_t cd = iconv_open(encoding, "UTF-8");
+	EXPECT_NE(cd, iconv_t(-1)) << encoding;
+	if (cd == iconv_t(-1))
+		return "";
+	std::string out(utf8.size() * 4 + 16, '\0');
+	char* in = const_cast<char*>(utf8.data());
+	size_t inLeft = utf8.size();
+	char* outPtr = out.data();
+	size_t outLeft = out.size();
+	EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1)) << encoding;
+	// Back to the initial state at the end, as a file in a stateful encoding ends.
+	iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+	iconv_close(cd);
+	out.resize(out.size() - outLeft);
+	return out;
+}
+
+std::string encode_lines(const std::vector<std::string>& lines, const char* encoding)
+{
+	std::string content;
+	for (const std::string& line : lines)
+		content += encode(line, encoding) + "\n";
+	return content;
 }
 
 std::vector<std::string> files_below(const std::string& folder)

@@ -44,6 +44,13 @@ private:
 	std::optional<std::string> fSavedTmpdir;
 };
 
+// The UTF-8 text in another encoding, made with iconv as a user's tool would write it (a
+// failure fails the calling test).
+std::string encode(const std::string& utf8, const char* encoding);
+// Each line encoded on its own and ended with a newline, so that a stateful encoding starts
+// every line afresh.
+std::string encode_lines(const std::vector<std::string>& lines, const char* encoding);
+
 // Files left anywhere below a folder (for temporary files that must be gone).
 std::vector<std::string> files_below(const std::string& folder);
 // The names of the searches' temporary files ("Rummixfinder<thread id>") anywhere below a

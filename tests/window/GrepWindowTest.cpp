@@ -25,7 +25,6 @@
 #include "platform/support/ByteOrder.h"
 #include "platform/support/TypeConstants.h"
 #include "search/Grepper.h"
-#include "tests/support/HeldPipe.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/FileFilterView.h"
@@ -877,14 +876,11 @@ TEST_F(WindowTest, TheFilesFieldPicksTheFilesAndAMalformedPatternStartsNothing)
 TEST_F(WindowTest, CancelKeepsTheRowsAndASecondPressDuringCancelChangesNothing)
 {
 	// After the folder, grep waits on a pipe that nobody writes to: the search cannot end
-	// before the cancel, however fast the folder goes. A pipe is no text file: the option would
-	// leave it out.
-	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	// before the cancel, however fast the folder goes.
 	for (int i = 0; i < 3000; i++)
 		Write("f" + std::to_string(i) + ".txt", "needle\n");
 	HeldPipe pipe;
-	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
+	GrepWindow* window = OpenHeldOnAPipe(&pipe);
 	start_search(window, "needle");
 	// Wait for some rows to arrive.
 	int32 rowsAtCancel = 0;
@@ -1083,14 +1079,11 @@ TEST_F(WindowTest, DropsSetTheTargetClearTheListAndRenameTheWindow)
 TEST_F(WindowTest, DropDuringASearchIsIgnored)
 {
 	// After the folder, grep waits on a pipe until the test lets it go: the search still runs
-	// when the drop comes, however fast the machine. A pipe is no text file: the option would
-	// leave it out.
-	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	// when the drop comes, however fast the machine.
 	Write("a.txt", "needle\n");
 	std::string other = Write("other.txt", "x");
 	HeldPipe pipe;
-	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
+	GrepWindow* window = OpenHeldOnAPipe(&pipe);
 	const std::string title = locked(window, [&] { return std::string(window->Title()); });
 	start_search(window, "needle");
 	ASSERT_TRUE(pipe.WaitReached()) << "the search never reached the pipe";
@@ -1256,13 +1249,10 @@ TEST_F(WindowTest, AboutBoxReadsTheVersionFromTheExecutable)
 TEST_F(WindowTest, ClosingDuringASearchStopsTheWorkerFirst)
 {
 	// After the folder, grep waits on a pipe that nobody writes to: the worker still runs when
-	// the window closes, however fast the machine. A pipe is no text file: the option would
-	// leave it out.
-	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	// the window closes, however fast the machine.
 	Write("a.txt", "needle\n");
 	HeldPipe pipe;
-	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
+	GrepWindow* window = OpenHeldOnAPipe(&pipe);
 	start_search(window, "needle");
 	ASSERT_TRUE(pipe.WaitReached()) << "the search never reached the pipe";
 	thread_id worker = locked(

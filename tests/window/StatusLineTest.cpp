@@ -224,14 +224,11 @@ TEST_F(StatusLineTest, RunningSearchShowsItsCountsAtMostFourTimesASecondAndAnnou
 TEST_F(StatusLineTest, CancelledSearchSaysSoWithWhatItHadFound)
 {
 	// After the folder, grep waits on a pipe that nobody writes to: the search cannot end
-	// before the cancel, however fast the folder goes. A pipe is no text file: the option would
-	// leave it out.
-	SaveSettings([](Model& model) { model.fTextOnly = false; });
+	// before the cancel, however fast the folder goes.
 	for (int i = 0; i < 3000; i++)
 		Write("f" + std::to_string(i) + ".txt", "needle\n");
 	HeldPipe pipe;
-	ASSERT_TRUE(pipe.Make((fRoot / "held pipe").string())) << pipe.Error();
-	GrepWindow* window = Open(std::vector<std::string>{Tree(), pipe.Path()});
+	GrepWindow* window = OpenHeldOnAPipe(&pipe);
 	Search(window, "needle");
 	wait_until([&] { return StatusText(window).rfind("0 files", 0) != 0; });
 	post(window, MSG_START_CANCEL);

@@ -17,6 +17,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
+#include "tests/support/HeldPipe.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/window/QuitEveryWindow.h"
@@ -126,6 +127,16 @@ protected:
 	}
 
 	void CloseAllWindows() { quit_every_window(fApp); }
+
+	// A window on the tree with, after it, a pipe that holds its search open until the test lets
+	// it go or cancels it: the search runs however fast the machine. A pipe is no text file: the
+	// option that would leave it out is turned off first.
+	GrepWindow* OpenHeldOnAPipe(HeldPipe* pipe)
+	{
+		SaveSettings([](Model& model) { model.fTextOnly = false; });
+		EXPECT_TRUE(pipe->Make((fRoot / "held pipe").string())) << pipe->Error();
+		return Open(std::vector<std::string>{Tree(), pipe->Path()});
+	}
 
 	// Waits until the window's search has ended (or the bound passed).
 	bool WaitIdle(GrepWindow* window)

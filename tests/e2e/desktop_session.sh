@@ -5,6 +5,8 @@
 # program first, ends with the script.
 #   program=PROGRAM; . tests/e2e/desktop_session.sh
 
+. "$(dirname "$0")/xvfb_display.sh"
+
 for tool in Xvfb openbox xdotool import; do
 	if ! command -v "$tool" >/dev/null 2>&1; then
 		echo "$tool is missing (tools/install-deps.sh installs it)" >&2
@@ -30,20 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3>"$root/display"
-# -noreset: a server whose last client leaves resets, and refuses whoever connects meanwhile.
-# -r and a long delay: no key repeats itself when a loaded machine delays the key's release.
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset -r -ardelay 60000 -dpi 96 \
-	>/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 600); do
-	[ -s "$root/display" ] && break
-	sleep 0.1
-done
-[ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n 1 "$root/display")"
-export DISPLAY
+start_xvfb -dpi 96
 
 mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/notes"
 chmod 700 "$root/run"

@@ -29,20 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of its own, so that no other window on a shared display is found or typed into.
-# Xvfb picks a free display number itself and tells it, so parallel runs never collide.
-exec 3>"$root/display"
-# -r and a long delay: no key repeats itself when a loaded machine delays the key's release.
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp -noreset -r -ardelay 60000 >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 600); do
-	[ -s "$root/display" ] && break
-	sleep 0.1
-done
-[ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -n 1 "$root/display")"
-export DISPLAY
+. "$(dirname "$0")/xvfb_display.sh"
+start_xvfb
 mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/src" "$root/tree/notes"
 chmod 700 "$root/run"
 printf 'int main()\n{\n\treturn needle(42);\n}\n' >"$root/tree/src/main.c"

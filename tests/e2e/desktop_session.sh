@@ -5,8 +5,6 @@
 # program first, ends with the script.
 #   program=PROGRAM; . tests/e2e/desktop_session.sh
 
-. "$(dirname "$0")/xvfb_display.sh"
-
 for tool in Xvfb openbox xdotool import; do
 	if ! command -v "$tool" >/dev/null 2>&1; then
 		echo "$tool is missing (tools/install-deps.sh installs it)" >&2
@@ -14,24 +12,7 @@ for tool in Xvfb openbox xdotool import; do
 	fi
 done
 
-root="$(mktemp -d)"
-pid=""
-wm=""
-xvfb=""
-cleanup() {
-	# The program first (it saves its settings on the way out), then the desktop.
-	if [ -n "$pid" ]; then
-		kill "$pid" 2>/dev/null || true
-		wait "$pid" 2>/dev/null || true
-	fi
-	for process in $wm $xvfb; do
-		kill "$process" 2>/dev/null || true
-		wait "$process" 2>/dev/null || true
-	done
-	rm -rf "$root"
-}
-trap cleanup EXIT
-
+. "$(dirname "$0")/xvfb_display.sh"
 start_xvfb -dpi 96
 
 mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/notes"

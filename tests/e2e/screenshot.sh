@@ -7,28 +7,6 @@ set -eu
 program="$(realpath "$1")"
 output="$2"
 
-root="$(mktemp -d)"
-pid=""
-xvfb=""
-# The program first: a terminated program still saves its settings into $root on the way out,
-# and needs its display until it has gone. Then the display, then the folder.
-cleanup() {
-	if [ -n "$pid" ]; then
-		kill "$pid" 2>/dev/null || true
-		waited=0
-		while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
-			sleep 0.1
-			waited=$((waited + 1))
-		done
-		kill -KILL "$pid" 2>/dev/null || true
-		wait "$pid" 2>/dev/null || true
-	fi
-	[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-	[ -n "$xvfb" ] && wait "$xvfb" 2>/dev/null || true
-	rm -rf "$root"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/xvfb_display.sh"
 start_xvfb
 mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/src" "$root/tree/notes"

@@ -1,7 +1,34 @@
-# Sourced by the screenshot scripts: start_xvfb [XVFB-OPTION...] starts an X display of the
-# script's own, so that no other window on a shared display is found or typed into, and exports
-# DISPLAY; $xvfb is its process, for the script's clean-up. Xvfb picks a free display number
-# itself and tells it through a file in $root, so parallel runs never collide.
+# Sourced by the screenshot scripts: a folder of the script's own in $root, removed at the end
+# with the program ($pid, once started), a window manager ($wm, if any) and the display, and
+# start_xvfb [XVFB-OPTION...], which starts an X display of the script's own, so that no other
+# window on a shared display is found or typed into, and exports DISPLAY. Xvfb picks a free
+# display number itself and tells it through a file in $root, so parallel runs never collide.
+
+root="$(mktemp -d)"
+pid=""
+wm=""
+xvfb=""
+# The program first: a terminated program still saves its settings into $root on the way out,
+# and needs its display until it has gone. Then the desktop, then the folder.
+cleanup() {
+	if [ -n "$pid" ]; then
+		kill "$pid" 2>/dev/null || true
+		waited=0
+		while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
+			sleep 0.1
+			waited=$((waited + 1))
+		done
+		kill -KILL "$pid" 2>/dev/null || true
+		wait "$pid" 2>/dev/null || true
+	fi
+	for process in $wm $xvfb; do
+		kill "$process" 2>/dev/null || true
+		wait "$process" 2>/dev/null || true
+	done
+	rm -rf "$root"
+}
+trap cleanup EXIT
+
 start_xvfb() {
 	exec 3>"$root/display"
 	# -noreset: a server whose last client leaves resets, and refuses whoever connects meanwhile.

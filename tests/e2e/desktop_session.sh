@@ -1,7 +1,6 @@
 # Sourced by the screenshot scripts that need a desktop: an X display of their own (Xvfb) with
-# a window manager (openbox), a private home, configuration, runtime and data folder in $root
-# (and $root/tree/notes for the fixture files), and helpers to start the program and to find
-# the windows it opens. Exits with 77 (skipped) when a tool is missing. Everything, the
+# a window manager (openbox), a private home in $root (and $root/tree/notes for the fixture
+# files), and helpers to find the windows the program opens. Exits with 77 (skipped) when a tool is missing. Everything, the
 # program first, ends with the script.
 #   program=PROGRAM; . tests/e2e/desktop_session.sh
 
@@ -15,10 +14,8 @@ done
 . "$(dirname "$0")/xvfb_display.sh"
 start_xvfb -dpi 96
 
-mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/notes"
-chmod 700 "$root/run"
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-	XDG_DATA_HOME="$root/data" QT_QPA_PLATFORM=xcb
+use_private_home
+mkdir -p "$root/tree/notes"
 openbox >"$root/openbox.log" 2>&1 &
 wm=$!
 # The window manager owns the screen once it has set its check window.
@@ -26,12 +23,6 @@ for _ in $(seq 1 600); do
 	xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
 	sleep 0.1
 done
-
-# Starts the program on the fixture folder, its output in $root/program.log; $pid.
-start_program() {
-	"$program" "$root/tree" >"$root/program.log" 2>&1 &
-	pid=$!
-}
 
 # The active window once it is one other than $1 (the window manager focuses new windows).
 wait_for_new_active() {
@@ -52,15 +43,4 @@ wait_gone() {
 		sleep 0.1
 	done
 	return 1
-}
-
-# The program's search window, in $window, once it shows; fails with the program's output.
-wait_for_search_window() {
-	window=""
-	for _ in $(seq 1 600); do
-		window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
-		[ -n "$window" ] && break
-		sleep 0.1
-	done
-	[ -n "$window" ] || { echo "no window appeared" >&2; cat "$root/program.log" >&2; exit 1; }
 }

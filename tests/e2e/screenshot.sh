@@ -9,25 +9,14 @@ output="$2"
 
 . "$(dirname "$0")/xvfb_display.sh"
 start_xvfb
-mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree/src" "$root/tree/notes"
-chmod 700 "$root/run"
+use_private_home
+mkdir -p "$root/tree/src" "$root/tree/notes"
 printf 'int main()\n{\n\treturn needle(42);\n}\n' >"$root/tree/src/main.c"
 printf '/* the needle helper */\nint needle(int x);\n' >"$root/tree/src/needle.h"
 printf 'Buy milk\nFind the needle in the haystack\nCall home\n' >"$root/tree/notes/todo.txt"
 printf 'nothing to see here\n' >"$root/tree/notes/other.txt"
-
-export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-	XDG_DATA_HOME="$root/data" QT_QPA_PLATFORM=xcb
-"$program" "$root/tree" &
-pid=$!
-
-window=""
-for _ in $(seq 1 600); do
-	window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
-	[ -n "$window" ] && break
-	sleep 0.1
-done
-[ -n "$window" ] || { echo "no window appeared" >&2; exit 1; }
+start_program
+wait_for_search_window
 
 xdotool windowmove "$window" 40 30 windowsize "$window" 640 420
 xdotool windowfocus --sync "$window"

@@ -3,6 +3,8 @@
 # start_xvfb [XVFB-OPTION...], which starts an X display of the script's own, so that no other
 # window on a shared display is found or typed into, and exports DISPLAY. Xvfb picks a free
 # display number itself and tells it through a file in $root, so parallel runs never collide.
+# The program ($program) is started on $root/tree with a home, configuration, runtime and data
+# folder of its own.
 
 root="$(mktemp -d)"
 pid=""
@@ -44,4 +46,29 @@ start_xvfb() {
 	[ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 	DISPLAY=":$(head -n 1 "$root/display")"
 	export DISPLAY
+}
+
+# HOME and the XDG folders inside $root, so that nothing of the user's is read or written.
+use_private_home() {
+	mkdir -p "$root/home" "$root/config" "$root/run" "$root/data" "$root/tree"
+	chmod 700 "$root/run"
+	export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+		XDG_DATA_HOME="$root/data" QT_QPA_PLATFORM=xcb
+}
+
+# Starts the program on the fixture folder, its output in $root/program.log; $pid.
+start_program() {
+	"$program" "$root/tree" >"$root/program.log" 2>&1 &
+	pid=$!
+}
+
+# The program's search window, in $window, once it shows; fails with the program's output.
+wait_for_search_window() {
+	window=""
+	for _ in $(seq 1 600); do
+		window="$(xdotool search --onlyvisible --name '^Rummixfinder: ' 2>/dev/null | head -n 1 || true)"
+		[ -n "$window" ] && break
+		sleep 0.1
+	done
+	[ -n "$window" ] || { echo "no window appeared" >&2; cat "$root/program.log" >&2; exit 1; }
 }

@@ -10,7 +10,9 @@
 //
 // It takes the common file itself: one searched as UTF-8, a regular file (or one chosen by
 // hand) of at most 1 MiB that is valid UTF-8 with no NUL byte, whose text is therefore its
-// bytes, searched in the C locale when the text and grep's words are ASCII. It copies the bytes
+// bytes, searched in the C locale when the text and grep's words are ASCII, else in a UTF-8
+// locale that the environment names (the user's, when the program that runs the command says
+// it is UTF-8: see DecoderEnvironment.h; else C.UTF-8 for the C locale). It copies the bytes
 // into a memory file and executes grep in its own place, reading that copy, exactly as the full
 // decoder would: the same words, the same environment, the same standard input. Every other
 // file, and every trouble (an error to tell, a Japanese encoding, a locale to look up), it hands
@@ -27,6 +29,7 @@
 #include <sys/syscall.h>
 
 #include "platform/textencoding/Utf8Sequence.h"
+#include "search/DecoderLocaleWord.h"
 #include "search/DecoderStatus.h"
 
 #if !RUMMIXFINDER_DECODER_FREESTANDING
@@ -242,27 +245,50 @@ const char* character_locale(char** envp)
 	return "";
 }
 
-// The environment for grep, as the full decoder makes it: ours with LC_ALL=C for ASCII, or
-// with LC_ALL=C.UTF-8 when our locale is the C one (which is not UTF-8). False when that
-// takes the locale's files to know (the full decoder looks them up).
+// Whether the entry is the program's word on its UTF-8 locale: it is not passed on to grep.
+bool is_locale_word(const char* entry)
+{
+	return starts_with(entry, kUtf8CharacterLocaleVariable) &&
+	       entry[sizeof(kUtf8CharacterLocaleVariable) - 1] == '=';
+}
+
+// Whether the program that runs us found the character type of `locale` UTF-8.
+bool program_says_utf8(char** envp, const char* locale)
+{
+	for (char** entry = envp; *entry != nullptr; entry++) {
+		if (is_locale_word(*entry))
+			return same(*entry + sizeof(kUtf8CharacterLocaleVariable), locale);
+	}
+	return false;
+}
+
+// The environment for grep, as the full decoder makes it: ours with LC_ALL=C for ASCII; else
+// ours when its locale is UTF-8 (as the program says), or ours with LC_ALL=C.UTF-8 when it is
+// the C one (which is not UTF-8). False when the locale's files would tell (the full decoder
+// looks them up).
 bool make_grep_environment(char** envp, bool ascii)
 {
 	static char cLocaleEntry[] = "LC_ALL=C";
 	static char utf8LocaleEntry[] = "LC_ALL=C.UTF-8";
+	bool keepLocale = false;
 	if (!ascii) {
 		const char* locale = character_locale(envp);
-		if (locale[0] != '\0' && !same(locale, "C") && !same(locale, "POSIX"))
-			return false;
+		if (locale[0] != '\0' && !same(locale, "C") && !same(locale, "POSIX")) {
+			if (!program_says_utf8(envp, locale))
+				return false;
+			keepLocale = true;
+		}
 	}
 	size_t count = 0;
 	for (char** entry = envp; *entry != nullptr; entry++) {
-		if (starts_with(*entry, "LC_ALL="))
+		if (is_locale_word(*entry) || (!keepLocale && starts_with(*entry, "LC_ALL=")))
 			continue;
 		if (count == kMostVariables)
 			return false;
 		sEnvironment[count++] = *entry;
 	}
-	sEnvironment[count++] = ascii ? cLocaleEntry : utf8LocaleEntry;
+	if (!keepLocale)
+		sEnvironment[count++] = ascii ? cLocaleEntry : utf8LocaleEntry;
 	sEnvironment[count] = nullptr;
 	return true;
 }

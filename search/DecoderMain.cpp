@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/kernel/ProcessLauncher.h"
+#include "search/DecoderLocaleWord.h"
 #include "search/DecoderStatus.h"
 #include "search/FileDecoder.h"
 
@@ -142,8 +143,13 @@ std::vector<char*> grep_environment(bool cLocale)
 		keepLocale = strcmp(codeset, "UTF-8") == 0;
 	}
 	std::vector<char*> envp;
+	const size_t wordLength = strlen(kUtf8CharacterLocaleVariable);
 	for (char** entry = environ; entry != nullptr && *entry != nullptr; entry++) {
 		if (!keepLocale && strncmp(*entry, "LC_ALL=", 7) == 0)
+			continue;
+		// The program's word on its locale is for the front alone.
+		if (strncmp(*entry, kUtf8CharacterLocaleVariable, wordLength) == 0 &&
+		    (*entry)[wordLength] == '=')
 			continue;
 		envp.push_back(*entry);
 	}

@@ -18,6 +18,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "search/CommandStarter.h"
+#include "search/DecoderEnvironment.h"
 #include "search/GitIgnore.h"
 #include "search/GrepCommand.h"
 #include "search/SearchPaths.h"
@@ -126,6 +127,8 @@ status_t Grepper::GrepperThread()
 		runFolder.clear();
 	if (fRequest.fSkipIgnored)
 		fGitIgnore = std::make_unique<GitIgnore>();
+	// The environment of every command of the run, read once.
+	fEnvironment = std::make_unique<DecoderEnvironment>();
 
 	// The files walked but not reported yet, in walk order; the first is the file in hand.
 	// Their greps run at the same time; they are reported one after the other, so the window
@@ -204,6 +207,7 @@ status_t Grepper::GrepperThread()
 			(void)fCommands[job.slot]->Wait(&waitStatus);
 	}
 	starter.reset();
+	fEnvironment.reset();
 	remove_search_folder(runFolder); // with the temporary files in it
 	fGitIgnore.reset();
 

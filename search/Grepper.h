@@ -42,6 +42,7 @@ class BDirectory;
 class BEntry;
 class BLooper;
 class BMessage;
+class DecoderEnvironment;
 class GitIgnore;
 class GrepCommand;
 class Model;
@@ -165,6 +166,9 @@ private:
 	bool fMustWait;
 	// With "Skip Ignored Files": what git ignores, made, used and destroyed by the worker.
 	std::unique_ptr<GitIgnore> fGitIgnore;
+	// The environment of the run's commands; made and destroyed by the worker, read by the
+	// threads that start the commands.
+	std::unique_ptr<DecoderEnvironment> fEnvironment;
 	// Whether the last file GetNextName handed out was one the user chose; worker thread only.
 	bool fNameChosenByHand;
 	// What the run may still list; the worker's alone.

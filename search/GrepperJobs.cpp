@@ -15,6 +15,7 @@
 #include "platform/app/Message.h"
 #include "platform/storage/Entry.h"
 #include "platform/support/Utf8Characters.h"
+#include "search/DecoderEnvironment.h"
 #include "search/GrepCommand.h"
 #include "search/SearchPaths.h"
 #include "search/ShellCommand.h"
@@ -82,7 +83,8 @@ void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& 
 	std::string line = command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str(),
 	                                       job.chosenByHand);
 	// The command's diagnostics go into the slot's file, to tell why a file failed.
-	status = fCommands[job.slot]->Start(line.c_str(), fErrorPaths[job.slot].c_str());
+	status = fCommands[job.slot]->Start(line.c_str(), fErrorPaths[job.slot].c_str(),
+	                                    fEnvironment->Entries());
 	job.started = status == B_OK;
 	if (!job.started)
 		job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));

@@ -48,7 +48,7 @@ ShellCommand::~ShellCommand()
 	(void)Wait(&waitStatus); // the shell was killed; only the reaping is left
 }
 
-status_t ShellCommand::Start(const char* command, const char* errorPath)
+status_t ShellCommand::Start(const char* command, const char* errorPath, char* const* environment)
 {
 	if (command == nullptr)
 		return B_BAD_VALUE;
@@ -70,6 +70,7 @@ status_t ShellCommand::Start(const char* command, const char* errorPath)
 	options.group = ProcessLauncher::Group::kOwn;
 	options.standardInput = ProcessLauncher::kNullInput;
 	options.standardErrorPath = errorPath;
+	options.environment = environment;
 	options.closeOthers = true;
 	// Nothing of a search outlives the program, however it ends: the shell is killed when the
 	// thread that started it ends, and the programs it runs in its own place keep that.

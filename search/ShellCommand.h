@@ -27,11 +27,13 @@ public:
 	ShellCommand(const ShellCommand&) = delete;
 	ShellCommand& operator=(const ShellCommand&) = delete;
 
-	// Runs `command` with the shell's -c, in the process environment (the decoder that the
-	// command starts chooses grep's locale). Returns once the shell runs; fails when one runs
-	// already, or the shell cannot be started. With `errorPath`, the standard error of the shell
-	// and of all it starts goes into the file there, created or emptied, instead of ours.
-	[[nodiscard]] status_t Start(const char* command, const char* errorPath = nullptr);
+	// Runs `command` with the shell's -c, in the process environment or in `environment`
+	// (nullptr last; the decoder that the command starts chooses grep's locale). Returns once
+	// the shell runs; fails when one runs already, or the shell cannot be started. With
+	// `errorPath`, the standard error of the shell and of all it starts goes into the file
+	// there, created or emptied, instead of ours.
+	[[nodiscard]] status_t Start(const char* command, const char* errorPath = nullptr,
+	                             char* const* environment = nullptr);
 	// Waits until the shell has ended, then ends whatever it left running in its group and
 	// reaps it. On B_OK *waitStatus holds the shell's wait status (see waitpid).
 	[[nodiscard]] status_t Wait(int* waitStatus);

@@ -2,6 +2,7 @@
 // to the full decoder: whatever it does, grep gets the same text, words, locale and environment,
 // and the command says the same and ends with the same status as the full decoder run alone.
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "search/DecoderEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -151,9 +153,13 @@ void check(const Case& row, const TempFolder& folder)
 	EXPECT_EQ(front.diagnostics, full.diagnostics);
 }
 
-// A shell in grep's place that shows the locale grep would get and what it reads.
+// A shell in grep's place that shows the locale grep would get (LC_ALL, how many LC_ALL
+// entries, how many of the program's words on its locale) and what it reads.
 const std::vector<std::string> kShowLocale = {
-    "/bin/sh", "-c", "echo \"${LC_ALL-unset}\" \"$(env | grep -c '^LC_ALL=')\"; cat", "FILE"};
+    "/bin/sh", "-c",
+    "echo \"${LC_ALL-unset}\" \"$(env | grep -c '^LC_ALL=')\" "
+    "\"$(env | grep -c '^RUMMIXFINDER_UTF8_CTYPE=')\"; cat",
+    "FILE"};
 
 TEST(DecoderFrontTest, TheFrontGivesWhatTheFullDecoderGives)
 {
@@ -263,35 +269,63 @@ TEST(DecoderFrontTest, TheFrontGivesWhatTheFullDecoderGives)
 	     utf8Found,
 	     kShowLocale,
 	     {"LANG=C.UTF-8"},
-	     "C 1\nneedle\n",
+	     "C 1 0\nneedle\n",
 	     0},
 	    {"other text, no locale: a UTF-8 one",
 	     ete + "\n",
 	     utf8Found,
 	     kShowLocale,
 	     {},
-	     "C.UTF-8 1\n" + ete + "\n",
+	     "C.UTF-8 1 0\n" + ete + "\n",
 	     0},
 	    {"other text, LANG=POSIX",
 	     ete + "\n",
 	     utf8Found,
 	     kShowLocale,
 	     {"LANG=POSIX"},
-	     "C.UTF-8 1\n" + ete + "\n",
+	     "C.UTF-8 1 0\n" + ete + "\n",
 	     0},
 	    {"other text, an empty LC_ALL before LANG",
 	     ete + "\n",
 	     utf8Found,
 	     kShowLocale,
 	     {"LC_ALL=", "LANG=C"},
-	     "C.UTF-8 1\n" + ete + "\n",
+	     "C.UTF-8 1 0\n" + ete + "\n",
 	     0},
 	    {"other text, the user's UTF-8 locale is kept",
 	     ete + "\n",
 	     utf8Found,
 	     kShowLocale,
 	     {"LC_CTYPE=C.UTF-8", "LANG=C"},
-	     "unset 0\n" + ete + "\n",
+	     "unset 0 0\n" + ete + "\n",
+	     0},
+	    {"other text, the program says the locale is UTF-8",
+	     ete + "\n",
+	     utf8Found,
+	     kShowLocale,
+	     {"LANG=C.UTF-8", "RUMMIXFINDER_UTF8_CTYPE=C.UTF-8"},
+	     "unset 0 0\n" + ete + "\n",
+	     0},
+	    {"other text, the program says so of LC_ALL",
+	     ete + "\n",
+	     utf8Found,
+	     kShowLocale,
+	     {"LC_ALL=C.UTF-8", "LANG=C", "RUMMIXFINDER_UTF8_CTYPE=C.UTF-8"},
+	     "C.UTF-8 1 0\n" + ete + "\n",
+	     0},
+	    {"other text, the program's word is of another locale",
+	     ete + "\n",
+	     utf8Found,
+	     kShowLocale,
+	     {"LANG=C.UTF-8", "RUMMIXFINDER_UTF8_CTYPE=C"},
+	     "unset 0 0\n" + ete + "\n",
+	     0},
+	    {"ASCII with the program's word: the C locale",
+	     "needle\n",
+	     utf8Found,
+	     kShowLocale,
+	     {"LANG=C.UTF-8", "RUMMIXFINDER_UTF8_CTYPE=C.UTF-8"},
+	     "C 1 0\nneedle\n",
 	     0},
 	};
 	for (const Case& row : cases)
@@ -309,6 +343,57 @@ TEST(DecoderFrontTest, TheFullDecoderTellsWhyAFileCannotBeSearched)
 	EXPECT_EQ(outcome.status, 3);
 	EXPECT_EQ(outcome.diagnostics,
 	          "rummixfinder-decode: " + folder.At("missing") + ": No such file or directory\n");
+}
+
+// The value of the program's word on its locale in the run's environment; "none" without one.
+std::string locale_word(const DecoderEnvironment& environment)
+{
+	const std::string prefix = std::string(kUtf8CharacterLocaleVariable) + "=";
+	std::string word = "none";
+	for (char* const* entry = environment.Entries(); *entry != nullptr; entry++) {
+		if (std::string(*entry).rfind(prefix, 0) == 0)
+			word = word == "none" ? std::string(*entry).substr(prefix.size()) : "twice";
+	}
+	return word;
+}
+
+TEST(DecoderEnvironmentTest, TheRunTellsTheDecoderOnlyOfAUtf8LocaleThatExists)
+{
+	struct Row {
+		const char* name;
+		std::vector<std::pair<const char*, const char*>> variables;
+		const char* word;
+	} rows[] = {
+	    {"no locale", {}, "none"},
+	    {"a UTF-8 LANG", {{"LANG", "C.UTF-8"}}, "C.UTF-8"},
+	    {"LC_CTYPE before LANG", {{"LC_CTYPE", "C.UTF-8"}, {"LANG", "C"}}, "C.UTF-8"},
+	    {"LC_ALL before the others", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "none"},
+	    {"a locale that is not installed", {{"LANG", "xx_YY.UTF-8"}}, "none"},
+	    {"a stale word is dropped", {{"LANG", "C"}, {kUtf8CharacterLocaleVariable, "C"}}, "none"},
+	    {"a stale word is replaced",
+	     {{"LANG", "C.UTF-8"}, {kUtf8CharacterLocaleVariable, "en_US.UTF-8"}},
+	     "C.UTF-8"},
+	};
+	const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG", kUtf8CharacterLocaleVariable};
+	std::vector<std::pair<std::string, std::string>> saved;
+	for (const char* name : names) {
+		const char* value = getenv(name);
+		if (value != nullptr)
+			saved.emplace_back(name, value);
+	}
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		for (const char* name : names)
+			unsetenv(name);
+		for (const auto& [name, value] : row.variables)
+			setenv(name, value, 1);
+		DecoderEnvironment environment;
+		EXPECT_EQ(locale_word(environment), row.word);
+	}
+	for (const char* name : names)
+		unsetenv(name);
+	for (const auto& [name, value] : saved)
+		setenv(name.c_str(), value.c_str(), 1);
 }
 
 } // namespace

@@ -163,13 +163,37 @@ double run_bare_commands(const std::vector<std::string>& files, const std::strin
 	return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The user and system time of the children that have ended and been waited for, in seconds.
-double children_cpu()
+// The user and system time of `who` (RUSAGE_CHILDREN: the children that have ended and been
+// waited for; RUSAGE_SELF: this process's own threads), in seconds.
+double cpu_time(int who)
 {
 	struct rusage usage;
-	getrusage(RUSAGE_CHILDREN, &usage);
+	getrusage(who, &usage);
 	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
 	       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double children_cpu()
+{
+	return cpu_time(RUSAGE_CHILDREN);
+}
+
+// What the locale variables of the environment are, which the bare grep runs in: a grep in a
+// UTF-8 locale loads it at every start, one in the C locale does not.
+std::string locale_variables()
+{
+	std::string shown;
+	for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+		const char* value = getenv(name);
+		if (value != nullptr && value[0] != '\0')
+			shown += std::string(shown.empty() ? "" : " ") + name + "=" + value;
+	}
+	return shown.empty() ? "none set (the C locale)" : shown;
+}
+
+const char* verdict(double value, double goal)
+{
+	return value <= goal ? "met" : "NOT met";
 }
 
 // One grep over the whole tree, its output thrown away.
@@ -248,6 +272,8 @@ int main(int argc, char** argv)
 	printf("%d files, %d rounds, %s cache, %d processors, %d of them ours (width %d)\n", count,
 	       rounds, cold ? "cold" : "warm", int(std::thread::hardware_concurrency()), int(machine),
 	       int(machine));
+	printf("locale variables of the bare grep and of the worker's commands: %s\n",
+	       locale_variables().c_str());
 	int status = 0;
 	for (bool textOnly : {false, true}) {
 		Model model;
@@ -264,7 +290,10 @@ int main(int argc, char** argv)
 			                      expected = results;
 			                      return time;
 		                      }});
+		size_t fullWidthIndex = 0;
 		for (int32 width : widths) {
+			if (width == machine)
+				fullWidthIndex = contenders.size();
 			contenders.push_back({"worker K=" + std::to_string(width), [&, width] {
 				                      int searched = 0;
 				                      int results = 0;
@@ -298,6 +327,7 @@ int main(int argc, char** argv)
 		std::vector<std::vector<double>> ratios(contenders.size());
 		std::vector<std::vector<double>> floorRatios(contenders.size());
 		std::vector<std::vector<double>> cpus(contenders.size());
+		std::vector<std::vector<double>> ownCpus(contenders.size());
 		std::vector<double> totals(contenders.size());
 		for (int round = 0; round < rounds; round++) {
 			std::vector<double> times(contenders.size());
@@ -306,12 +336,15 @@ int main(int argc, char** argv)
 				if (cold)
 					drop_cached_pages(files);
 				double cpuBefore = children_cpu();
+				double ownBefore = cpu_time(RUSAGE_SELF);
 				times[i] = contenders[i].run();
 				cpus[i].push_back((children_cpu() - cpuBefore) / count);
+				ownCpus[i].push_back((cpu_time(RUSAGE_SELF) - ownBefore) / count);
 				if (times[i] < 0)
 					status = 1;
 			}
-			printf("  text only %s, round %d:", textOnly ? "on " : "off", round);
+			printf("  text only %s, %d processors, round %d:", textOnly ? "on " : "off",
+			       int(machine), round);
 			for (size_t i = 0; i < contenders.size(); i++) {
 				ratios[i].push_back(times[i] / times[0]);
 				floorRatios[i].push_back(times[i] / times[floorIndex]);
@@ -326,11 +359,18 @@ int main(int argc, char** argv)
 		for (size_t i = 0; i < contenders.size(); i++) {
 			double cpu = median(cpus[i]);
 			printf("  %-15s %.3f ms/file, median ratio to the system() loop %.3f, to the %s "
-			       "%.3f; CPU %.3f ms/file, %.2f of the bare command's\n",
+			       "%.3f; CPU %.3f ms/file, %.2f of the bare command's; own threads' CPU "
+			       "%.3f ms/file\n",
 			       contenders[i].name.c_str(), 1000 * totals[i] / (rounds * count),
 			       median(ratios[i]), floorName.c_str(), median(floorRatios[i]), 1000 * cpu,
-			       cpu / floorCpu);
+			       cpu / floorCpu, 1000 * median(ownCpus[i]));
 		}
+		const double fullWidth = median(floorRatios[fullWidthIndex]);
+		const double fullWidthCpu = median(cpus[fullWidthIndex]) / floorCpu;
+		printf("  goals, %d processors: worker K=%d %.3f of the floor (at most 1.00: %s); its CPU "
+		       "per file %.2f of the bare command's (at most 1.10: %s)\n",
+		       int(machine), int(machine), fullWidth, verdict(fullWidth, 1.00), fullWidthCpu,
+		       verdict(fullWidthCpu, 1.10));
 		fflush(stdout);
 	}
 

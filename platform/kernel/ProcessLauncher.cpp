@@ -294,13 +294,47 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 	return B_OK;
 }
 #else
+// The stack that the child of the own steps runs on until it executes: one per thread, made at
+// its first start and kept until the thread ends. The thread waits for its child, so it never
+// lends the stack twice at once; and a stack unmapped after every start cost each start a
+// flush of the address translations on every processor that our threads ran on.
+class ChildStack {
+public:
+	static constexpr size_t kSize = 64 * 1024;
+
+	ChildStack() = default;
+	~ChildStack()
+	{
+		if (fBase != nullptr)
+			munmap(fBase, kSize);
+	}
+	ChildStack(const ChildStack&) = delete;
+	ChildStack& operator=(const ChildStack&) = delete;
+
+	// The stack's top, or nullptr when no memory could be had.
+	char* Top()
+	{
+		if (fBase == nullptr) {
+			void* stack = mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
+			                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+			if (stack == MAP_FAILED)
+				return nullptr;
+			fBase = static_cast<char*>(stack);
+		}
+		return fBase + kSize;
+	}
+
+private:
+	char* fBase = nullptr;
+};
+
+thread_local ChildStack tChildStack;
+
 status_t start_ending_with_caller(const char* path, char* const* argv, char* const* envp,
                                   const ProcessLauncher::Options& options, pid_t* pid)
 {
-	constexpr size_t kStackSize = 64 * 1024;
-	void* stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
-	                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-	if (stack == MAP_FAILED)
+	char* stackTop = tChildStack.Top();
+	if (stackTop == nullptr)
 		return B_NO_MEMORY;
 	ChildSteps steps;
 	init_steps(&steps, path, argv, envp, options);
@@ -309,11 +343,9 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 	sigset_t all, old;
 	sigfillset(&all);
 	pthread_sigmask(SIG_SETMASK, &all, &old);
-	pid_t child = clone(run_child_steps, static_cast<char*>(stack) + kStackSize,
-	                    CLONE_VM | CLONE_VFORK | SIGCHLD, &steps);
+	pid_t child = clone(run_child_steps, stackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &steps);
 	int cloneError = errno;
 	pthread_sigmask(SIG_SETMASK, &old, nullptr);
-	munmap(stack, kStackSize);
 	if (child < 0)
 		return B_FROM_POSIX_ERROR(cloneError);
 	if (steps.error != 0) {

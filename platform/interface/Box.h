@@ -14,7 +14,6 @@ public:
 	~BBox() override;
 
 	border_style Border() const { return fBorder; }
-	const char* Label() const { return fLabel.Length() > 0 ? fLabel.String() : nullptr; }
 
 	ViewKind Kind() const override { return ViewKind::Box; }
 	void DescribeState(ViewState* state) const override;

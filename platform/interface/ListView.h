@@ -39,10 +39,6 @@ public:
 	int32 CountItems() const;
 	BListItem* ItemAt(int32 index) const;
 	int32 IndexOf(const BListItem* item) const;
-	BListItem* FirstItem() const { return ItemAt(0); }
-	BListItem* LastItem() const { return ItemAt(CountItems() - 1); }
-	bool HasItem(const BListItem* item) const { return IndexOf(item) >= 0; }
-	bool IsEmpty() const { return CountItems() == 0; }
 
 	list_view_type ListType() const { return fListType; }
 

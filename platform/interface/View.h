@@ -61,8 +61,6 @@ public:
 	// such as a control's label).
 	void SetAccessibleName(const char* name);
 	void SetAccessibleDescription(const char* description);
-	const char* AccessibleName() const { return fAccessibleName.String(); }
-	const char* AccessibleDescription() const { return fAccessibleDescription.String(); }
 	// Shown while the pointer rests on the view (empty: none).
 	void SetToolTip(const char* text);
 	const char* ToolTip() const { return fToolTip.String(); }

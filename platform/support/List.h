@@ -20,10 +20,8 @@ public:
 	bool RemoveItem(void* item);
 
 	void* ItemAt(int32 index) const;
-	void* FirstItem() const { return ItemAt(0); }
 	void* LastItem() const { return ItemAt(CountItems() - 1); }
 	int32 IndexOf(const void* item) const;
-	bool HasItem(const void* item) const { return IndexOf(item) >= 0; }
 	int32 CountItems() const { return int32(fItems.size()); }
 	bool IsEmpty() const { return fItems.empty(); }
 	int32 BlockSize() const { return fBlockSize; }

@@ -43,7 +43,6 @@ public:
 	BString& operator<<(int64 number);
 
 	int Compare(const char* text) const;
-	int Compare(const BString& text) const { return Compare(text.String()); }
 	bool operator==(const BString& other) const { return fText == other.fText; }
 	bool operator==(const char* text) const { return Compare(text) == 0; }
 	bool operator!=(const BString& other) const { return !(*this == other); }

@@ -43,11 +43,21 @@ done
 sleep 1 # let it paint
 import -frame -window "$panel" "$out/save-panel.png"
 
-# The file types, in the combo box under the name: a click opens it, Down and Enter choose CSV.
+# The file types, in the combo box under the name: a click opens its list (a window of the
+# program's own), Down and Enter choose CSV.
+program_windows() {
+	xdotool search --onlyvisible --class '^Rummixfinder$' 2>/dev/null | wc -l
+}
 xdotool windowactivate --sync "$panel" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$panel")"
+shown="$(program_windows)"
 xdotool mousemove --window "$panel" $((WIDTH / 2)) $((HEIGHT - 28)) click 1
-sleep 1
+for _ in $(seq 1 300); do
+	[ "$(program_windows)" -gt "$shown" ] && break
+	sleep 0.1
+done
+[ "$(program_windows)" -gt "$shown" ] || { echo "the list of file types did not open" >&2; exit 1; }
+sleep 0.5 # let it paint
 import -window root "$out/save-panel-types.png"
 xdotool key Down Return
 sleep 1

@@ -12,6 +12,7 @@ copy of the sources with a part or a source missing does not configure, and says
 
 import glob
 import os
+import platform
 import re
 import shutil
 import signal
@@ -54,6 +55,19 @@ def running_pids(executable):
         except OSError:
             continue
     return pids
+
+
+def front_is_freestanding():
+    """Whether the build made the decoder's front without the C library: on x86-64, except in
+    the sanitizer and fuzz builds, which link their runtime into it as into every binary."""
+    cache = {}
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            found = re.match(r"(RUMMIXFINDER_SANITIZE|RUMMIXFINDER_FUZZ):\w+=(.*)", line)
+            if found:
+                cache[found.group(1)] = found.group(2).strip()
+    return (platform.machine() == "x86_64" and cache.get("RUMMIXFINDER_SANITIZE", "") == ""
+            and cache.get("RUMMIXFINDER_FUZZ", "OFF").upper() in ("OFF", "0", "FALSE", ""))
 
 
 def is_elf(path):
@@ -136,7 +150,7 @@ class PackageTest(unittest.TestCase):
         for binary in binaries:
             # The libraries it names itself (the others come with those).
             needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run(["readelf", "-d", binary]).stdout)
-            if binary.endswith("/rummixfinder-decode"):
+            if binary.endswith("/rummixfinder-decode") and front_is_freestanding():
                 # The decoder's front loads no library at all.
                 self.assertEqual(needed, [], binary)
                 continue

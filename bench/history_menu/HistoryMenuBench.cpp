@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchSupport.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
 #include "platform/app/Messenger.h"
@@ -32,14 +33,7 @@ constexpr int kRounds = 2;
 struct Fixture {
 	Fixture()
 	{
-		char pattern[] = "/tmp/history-menu-bench-XXXXXX";
-		root = mkdtemp(pattern);
-		for (const char* sub : {"home", "config", "run"})
-			fs::create_directories(root / sub);
-		fs::permissions(root / "run", fs::perms::owner_all);
-		setenv("HOME", (root / "home").c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		root = make_private_session("/tmp/history-menu-bench-XXXXXX");
 		app = new BApplication("application/x-vnd.quorvane.rummixfinder-history-menu-bench");
 	}
 	~Fixture() { fs::remove_all(root); }

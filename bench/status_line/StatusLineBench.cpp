@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchSupport.h"
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
@@ -34,14 +35,8 @@ constexpr int kRounds = 3;
 struct Fixture {
 	Fixture()
 	{
-		char pattern[] = "/tmp/status-line-XXXXXX";
-		root = mkdtemp(pattern);
-		for (const char* sub : {"home", "config", "run", "tree"})
-			fs::create_directories(root / sub);
-		fs::permissions(root / "run", fs::perms::owner_all);
-		setenv("HOME", (root / "home").c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		root = make_private_session("/tmp/status-line-XXXXXX");
+		fs::create_directories(root / "tree");
 		for (int i = 0; i < kFiles; i++) {
 			fs::path dir = root / "tree" / ("d" + std::to_string(i / 100));
 			if (i % 100 == 0)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,20 @@ std::string make_bench_folder(std::string pattern)
 		return std::string();
 	}
 	return pattern;
+}
+
+std::string make_private_session(std::string pattern)
+{
+	const std::string root = make_bench_folder(std::move(pattern));
+	if (root.empty())
+		return root;
+	mkdir((root + "/home").c_str(), 0700);
+	mkdir((root + "/config").c_str(), 0700);
+	mkdir((root + "/run").c_str(), 0700);
+	setenv("HOME", (root + "/home").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+	setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+	return root;
 }
 
 void use_temp_folder_in(const std::string& root)

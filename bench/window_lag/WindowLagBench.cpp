@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 
+#include "bench/support/BenchSupport.h"
 #include "model/MessageCodes.h"
 #include "model/Model.h"
 #include "platform/app/Application.h"
@@ -104,14 +105,8 @@ private:
 struct Fixture {
 	Fixture()
 	{
-		char pattern[] = "/tmp/window-lag-XXXXXX";
-		root = mkdtemp(pattern);
-		for (const char* sub : {"home", "config", "run", "tree"})
-			fs::create_directories(root / sub);
-		fs::permissions(root / "run", fs::perms::owner_all);
-		setenv("HOME", (root / "home").c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		root = make_private_session("/tmp/window-lag-XXXXXX");
+		fs::create_directories(root / "tree");
 		for (int i = 0; i < 10000; i++) {
 			fs::path dir = root / "tree" / ("d" + std::to_string(i / 100));
 			if (i % 100 == 0)
@@ -182,15 +177,9 @@ void BM_WindowLagOnTenThousandFiles(benchmark::State& state)
 struct MillionFixture {
 	MillionFixture()
 	{
-		char pattern[] = "/tmp/window-lag-million-XXXXXX";
-		root = mkdtemp(pattern);
-		for (const char* sub : {"home", "config", "run", "tmp", "tree"})
-			fs::create_directories(root / sub);
-		fs::permissions(root / "run", fs::perms::owner_all);
-		setenv("TMPDIR", (root / "tmp").c_str(), 1);
-		setenv("HOME", (root / "home").c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		root = make_private_session("/tmp/window-lag-million-XXXXXX");
+		fs::create_directories(root / "tree");
+		use_temp_folder_in(root);
 		const std::string filler(20, 'x');
 		for (int n = 0; n < 1000; n++) {
 			std::ofstream file(root / "tree" / ("f" + std::to_string(n) + ".txt"));

@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 
+#include "bench/support/BenchSupport.h"
 #include "model/MessageCodes.h"
 #include "platform/app/Application.h"
 #include "platform/app/Messenger.h"
@@ -87,16 +88,9 @@ std::string line_text(int32 i)
 struct Fixture {
 	Fixture()
 	{
-		char pattern[] = "/tmp/window-rows-XXXXXX";
-		root = mkdtemp(pattern);
-		for (const char* sub : {"home", "config", "run", "tmp"})
-			fs::create_directories(root / sub);
-		fs::permissions(root / "run", fs::perms::owner_all);
+		root = make_private_session("/tmp/window-rows-XXXXXX");
 		// The searches' temporary files stay in the benchmark's own folder.
-		setenv("TMPDIR", (root / "tmp").c_str(), 1);
-		setenv("HOME", (root / "home").c_str(), 1);
-		setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-		setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+		use_temp_folder_in(root);
 		file = (root / "big.txt").string();
 		std::ofstream(file) << "x\n";
 		app = new BApplication("application/x-vnd.quorvane.rummixfinder-bench-rows");

@@ -54,16 +54,6 @@ std::string clipboard_text()
 	return text;
 }
 
-int32 count_alerts(BApplication* app)
-{
-	return locked(app, [&] {
-		int32 alerts = 0;
-		for (int32 i = 0; i < app->CountWindows(); i++)
-			alerts += dynamic_cast<BAlert*>(app->WindowAt(i)) != nullptr ? 1 : 0;
-		return alerts;
-	});
-}
-
 class ActionsTest : public WindowTest {
 protected:
 	// A window with two files' results: a (lines 1 and 3) and b (line 2), lines shown.
@@ -262,6 +252,20 @@ protected:
 		return lines;
 	}
 
+	// The file and line of each record once `count` have arrived, "-" for no line, sorted.
+	std::vector<std::string> OpenedPlaces(size_t count)
+	{
+		std::vector<std::string> opened;
+		for (const std::string& record : Records(count)) {
+			std::istringstream fields(record);
+			std::string path, line;
+			fields >> path >> line;
+			opened.push_back(path + " " + line);
+		}
+		std::sort(opened.begin(), opened.end());
+		return opened;
+	}
+
 	std::string fRecord;
 };
 
@@ -421,16 +425,8 @@ TEST_F(OpenInEditorTest, TheRowOfLinesLeftOutIsCopiedLikeAnyRowAndOpensItsFileAt
 	post(window, MSG_INVOKE_PE);
 	Select(window, {6, 7});
 	post(window, MSG_OPEN_SELECTION);
-	std::vector<std::string> records = Records(2);
-	ASSERT_EQ(records.size(), 2u);
-	std::vector<std::string> opened;
-	for (const std::string& record : records) {
-		std::istringstream fields(record);
-		std::string path, line;
-		fields >> path >> line;
-		opened.push_back(path + " " + line);
-	}
-	std::sort(opened.begin(), opened.end());
+	std::vector<std::string> opened = OpenedPlaces(2);
+	ASSERT_EQ(opened.size(), 2u);
 	EXPECT_EQ(opened, (std::vector<std::string>{fB + " -", fB + " 5"}));
 }
 
@@ -463,15 +459,7 @@ TEST_F(OpenInEditorTest, ContextRowsOpenAtTheirLineAndCopyAsShownWithoutTheGroup
 	post(window, MSG_INVOKE_PE); // "Open files in Pe" on
 	Select(window, {1, 4});
 	post(window, MSG_OPEN_SELECTION);
-	std::vector<std::string> records = Records(2);
-	ASSERT_EQ(records.size(), 2u);
-	std::vector<std::string> opened;
-	for (const std::string& record : records) {
-		std::istringstream fields(record);
-		std::string path, line;
-		fields >> path >> line;
-		opened.push_back(path + " " + line);
-	}
-	std::sort(opened.begin(), opened.end());
+	std::vector<std::string> opened = OpenedPlaces(2);
+	ASSERT_EQ(opened.size(), 2u);
 	EXPECT_EQ(opened, (std::vector<std::string>{fA + " 2", fA + " 7"}));
 }

@@ -22,16 +22,6 @@ BMessage report_result(const std::string& path)
 	return message;
 }
 
-int32 count_alerts(BApplication* app)
-{
-	return locked(app, [&] {
-		int32 alerts = 0;
-		for (int32 i = 0; i < app->CountWindows(); i++)
-			alerts += dynamic_cast<BAlert*>(app->WindowAt(i)) != nullptr ? 1 : 0;
-		return alerts;
-	});
-}
-
 class ShowInFileManagerTest : public WindowTest {
 protected:
 	void SetUp() override

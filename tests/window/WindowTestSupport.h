@@ -15,6 +15,7 @@
 #include "model/Model.h"
 #include "platform/app/Application.h"
 #include "platform/app/Messenger.h"
+#include "platform/interface/Alert.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
 #include "tests/support/HeldPipe.h"
@@ -70,6 +71,17 @@ auto locked(BLooper* looper, F f)
 		looper->Unlock();
 		return result;
 	}
+}
+
+// The alerts among the application's windows.
+inline int32 count_alerts(BApplication* app)
+{
+	return locked(app, [&] {
+		int32 alerts = 0;
+		for (int32 i = 0; i < app->CountWindows(); i++)
+			alerts += dynamic_cast<BAlert*>(app->WindowAt(i)) != nullptr ? 1 : 0;
+		return alerts;
+	});
 }
 
 inline entry_ref ref_for(const std::string& path)

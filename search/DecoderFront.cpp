@@ -141,8 +141,8 @@ void write_text(int fd, const char* text)
 // The full decoder beside this program, with the same arguments and environment.
 [[noreturn]] void hand_over(char** argv, char** envp)
 {
-	long length =
-	    kernel_call(SYS_readlink, word("/proc/self/exe"), word(sFullDecoder), long(kLongestPath));
+	long length = kernel_call(SYS_readlinkat, AT_FDCWD, word("/proc/self/exe"), word(sFullDecoder),
+	                          long(kLongestPath));
 	if (length <= 0 || size_t(length) >= kLongestPath) {
 		// Found as we were started instead.
 		length = long(length_of(argv[0]));
@@ -174,24 +174,33 @@ void end_with_parent()
 		end_with(kDecoderGrepTrouble);
 }
 
-// Reads the whole file into sBuffer: its length, or -1 when it cannot, or is longer than the
-// limit.
+// Reads the whole file into sBuffer: its length, or -1 when it cannot, is no regular file, or is
+// as long as the limit (the full decoder reads no further either, and streams such a file).
 long read_whole(const char* path, bool chosen)
 {
+	// Looked at before it is opened: opening a pipe or a device the user chose could take
+	// bytes the full decoder then never sees, or wait for a writer that has gone.
+	struct stat st;
+	long probe = kernel_call(SYS_openat, AT_FDCWD, word(path), O_PATH | O_CLOEXEC);
+	if (probe < 0)
+		return -1;
+	bool regular = kernel_call(SYS_fstat, probe, word(&st)) == 0 && S_ISREG(st.st_mode);
+	(void)kernel_call(SYS_close, probe);
+	if (!regular)
+		return -1;
 	long flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 	if (!chosen)
 		flags |= O_NONBLOCK;
 	long file = kernel_call(SYS_openat, AT_FDCWD, word(path), flags);
 	if (file < 0)
 		return -1;
-	struct stat st;
 	long got = 0;
-	bool fits = kernel_call(SYS_fstat, file, word(&st)) == 0 && (chosen || S_ISREG(st.st_mode));
+	bool fits = kernel_call(SYS_fstat, file, word(&st)) == 0 && S_ISREG(st.st_mode);
 	while (fits) {
 		long read = kernel_call(SYS_read, file, word(sBuffer + got), long(sizeof(sBuffer)) - got);
 		if (read == -EINTR)
 			continue;
-		if (read < 0 || (read > 0 && size_t(got + read) > kWholeFileLimit))
+		if (read < 0 || (read > 0 && size_t(got + read) >= kWholeFileLimit))
 			fits = false;
 		else if (read == 0)
 			break;
@@ -318,7 +327,7 @@ void decode(int argc, char** argv, char** envp)
 	if (file == 0) {
 		(void)kernel_call(SYS_fcntl, 0, F_SETFD, 0);
 	} else {
-		long moved = kernel_call(SYS_dup2, file, 0);
+		long moved = kernel_call(SYS_dup3, file, 0, 0);
 		(void)kernel_call(SYS_close, file);
 		if (moved != 0)
 			return;

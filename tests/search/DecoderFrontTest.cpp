@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "search/DecoderEnvironment.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -343,6 +346,75 @@ TEST(DecoderFrontTest, TheFullDecoderTellsWhyAFileCannotBeSearched)
 	EXPECT_EQ(outcome.status, 3);
 	EXPECT_EQ(outcome.diagnostics,
 	          "rummixfinder-decode: " + folder.At("missing") + ": No such file or directory\n");
+}
+
+TEST(DecoderFrontTest, TheFrontSearchesTheCommonFileItselfAndHandsOverTheRest)
+{
+	// A copy of the front with no full decoder beside it: what it hands over cannot run.
+	TempFolder folder;
+	ASSERT_TRUE(folder.Make("decoder-front")) << folder.Error();
+	const std::string alone = folder.At("rummixfinder-decode");
+	ASSERT_TRUE(write_file(alone, read_file(DECODER_PROGRAM)));
+	ASSERT_EQ(chmod(alone.c_str(), 0755), 0);
+	const std::string cannotRun =
+	    "rummixfinder-decode: cannot run " + folder.At("rummixfinder-decode-full") + "\n";
+	struct Row {
+		const char* name;
+		std::string content;
+		std::string output;
+		int status;
+		std::string diagnostics;
+	} rows[] = {
+	    {"ASCII", "one\nthe NEEDLE\n", "2:the NEEDLE\n", 0, ""},
+	    {"UTF-8", "\xc3\xa9 needle\n", "1:\xc3\xa9 needle\n", 0, ""},
+	    {"Latin-1", "caf\xe9 needle\n", "", 2, cannotRun},
+	    {"a NUL byte", "a" + kNul + "needle\n", "", 2, cannotRun},
+	    {"just the whole-file size", std::string(1024 * 1024 - 7, 'x') + "\nneedle", "", 2,
+	     cannotRun},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.name);
+		ASSERT_TRUE(write_file(folder.At("file"), row.content));
+		Outcome outcome = run(alone,
+		                      {"decoder", "0", "binary", "found", "/bin/grep", "-hn", "-i",
+		                       "needle", folder.At("file")},
+		                      environment_with({}), folder);
+		EXPECT_EQ(outcome.output, row.output);
+		EXPECT_EQ(outcome.status, row.status);
+		EXPECT_EQ(outcome.diagnostics, row.diagnostics);
+	}
+}
+
+TEST(DecoderFrontTest, AChosenPipeIsLeftWholeToTheFullDecoder)
+{
+	// Text that only the full decoder searches, in a pipe the user chose: the front must not
+	// take its bytes, nor open it and leave the full decoder waiting for a writer that has gone.
+	TempFolder folder;
+	ASSERT_TRUE(folder.Make("decoder-front")) << folder.Error();
+	const std::string pipe = folder.At("pipe");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	std::thread writer([&] {
+		int fd = -1;
+		// Without a reader a writer's open fails at once: it waits for the one that reads.
+		(void)wait_until([&] {
+			fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			return fd >= 0;
+		});
+		if (fd < 0)
+			return;
+		const std::string text = "caf\xe9 needle\n";
+		(void)fcntl(fd, F_SETFL, 0);
+		(void)!write(fd, text.data(), text.size());
+		close(fd);
+	});
+	// A decoder that waits for ever is ended after a minute, with timeout's own status.
+	Outcome outcome = run("/usr/bin/timeout",
+	                      {"timeout", "60", DECODER_PROGRAM, "0", "binary", "chosen", "/bin/grep",
+	                       "-hn", "needle", pipe},
+	                      environment_with({}), folder);
+	writer.join();
+	EXPECT_EQ(outcome.output, "1:caf\x1a needle\n");
+	EXPECT_EQ(outcome.status, 0);
 }
 
 // The value of the program's word on its locale in the run's environment; "none" without one.

@@ -1,6 +1,6 @@
 // Measures a search over a tree of small files against two baselines: a plain loop that runs
 // the worker's own command line for each file with system(), one after the other, and reads
-// each output back; and the floor of the design, the bare `sh -c 'grep -hn -i PATTERN "FILE" >
+// each output back; and the floor, the bare `sh -c 'grep -hn -i PATTERN "FILE" >
 // OUT'` of every file (no decoder), K at a time from one thread (K one per processor), each
 // output read back. Beside them, in the same rounds: the worker with 1, 2, 4 and 8 greps in
 // flight and with one per processor, and one `grep -rn` over the tree. Each round runs every
@@ -115,7 +115,7 @@ bool read_back(const std::string& path)
 	return found;
 }
 
-// The design's floor: the bare command of every file, `width` at a time from this one thread,
+// The floor: the bare command of every file, `width` at a time from this one thread,
 // each into an output file of its slot, read back when it has ended.
 double run_bare_commands(const std::vector<std::string>& files, const std::string& outputFolder,
                          int32 width, int* results)

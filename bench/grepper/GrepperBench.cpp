@@ -73,7 +73,7 @@ std::string escaped(const std::string& path)
 	return out;
 }
 
-// The floor: one system() per file with the worker's command line, and the output read back.
+// The loop: one system() per file with the worker's command line, and the output read back.
 double run_system_loop(const std::vector<std::string>& files, const std::string& tempFile,
                        bool textOnly, int* results)
 {

@@ -21,7 +21,7 @@ CommandStarter::~CommandStarter()
 
 int32 CommandStarter::ThreadsFor(int32 width)
 {
-	return std::max<int32>(0, width / 4);
+	return std::max<int32>(0, width / 2);
 }
 
 uint64 CommandStarter::Post(std::function<void()> task)

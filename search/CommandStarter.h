@@ -29,8 +29,10 @@ public:
 	CommandStarter(const CommandStarter&) = delete;
 	CommandStarter& operator=(const CommandStarter&) = delete;
 
-	// How many threads start the commands of a run `width` commands wide: none below four (the
-	// worker's thread starts them), one more for every four after.
+	// How many threads start the commands of a run `width` commands wide: none for one (the
+	// worker's thread starts it), one more for every two after. Each start holds its thread for
+	// a few tenths of a millisecond; with a thread for every two commands, a command that ends
+	// finds a thread free to start the next.
 	static int32 ThreadsFor(int32 width);
 
 	// Runs `task` in one of the threads; the ticket to wait for it with.

@@ -43,10 +43,9 @@ BMenuItem* save_item(BWindow* window)
 
 std::string read_file(const fs::path& path)
 {
-	std::ifstream file(path, std::ios::binary);
-	std::ostringstream text;
-	text << file.rdbuf();
-	return text.str();
+	std::string content;
+	(void)read_whole_file(path.string(), &content);
+	return content;
 }
 
 std::vector<std::string> alert_texts(BApplication* app)

@@ -207,15 +207,7 @@ protected:
 	std::string Data() const
 	{
 		std::string content;
-		int fd = open(fSettings.c_str(), O_RDONLY);
-		if (fd < 0)
-			return "<missing>";
-		char buffer[4096];
-		ssize_t got;
-		while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-			content.append(buffer, size_t(got));
-		close(fd);
-		return content;
+		return read_whole_file(fSettings, &content) ? content : "<missing>";
 	}
 
 	void WriteRaw(const std::string& name, type_code type, const std::string& bytes)

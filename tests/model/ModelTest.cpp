@@ -456,15 +456,7 @@ protected:
 	std::string ReadFile(const std::string& path) const
 	{
 		std::string content;
-		int fd = open(path.c_str(), O_RDONLY);
-		if (fd < 0)
-			return "<missing>";
-		char buffer[4096];
-		ssize_t got;
-		while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-			content.append(buffer, size_t(got));
-		close(fd);
-		return content;
+		return read_whole_file(path, &content) ? content : "<missing>";
 	}
 };
 

@@ -32,14 +32,7 @@ struct Outcome {
 std::string read_file(const std::string& path)
 {
 	std::string content;
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return content;
-	char block[4096];
-	ssize_t got;
-	while ((got = read(fd, block, sizeof(block))) > 0)
-		content.append(block, size_t(got));
-	close(fd);
+	(void)read_whole_file(path, &content);
 	return content;
 }
 

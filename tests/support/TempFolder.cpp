@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,4 +68,18 @@ void TempFolder::Remove()
 		return;
 	remove_tree(fPath);
 	fPath.clear();
+}
+
+bool read_whole_file(const std::string& path, std::string* content)
+{
+	content->clear();
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	char buffer[4096];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+		content->append(buffer, size_t(got));
+	close(fd);
+	return got == 0;
 }

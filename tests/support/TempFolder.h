@@ -29,3 +29,6 @@ private:
 	std::string fPath;
 	std::string fError;
 };
+
+// The whole content of the file at `path` into *content; false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string* content);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/kernel/ProcessLauncher.h"
+
 CommandStarter::CommandStarter(int32 threads) : fNextTicket(1), fEnding(false)
 {
 	for (int32 i = 0; i < threads; i++)
@@ -21,6 +23,8 @@ CommandStarter::~CommandStarter()
 
 int32 CommandStarter::ThreadsFor(int32 width)
 {
+	if (ProcessLauncher::StartsWithoutWaiting())
+		return 0;
 	return std::max<int32>(0, width / 2);
 }
 

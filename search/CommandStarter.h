@@ -29,10 +29,12 @@ public:
 	CommandStarter(const CommandStarter&) = delete;
 	CommandStarter& operator=(const CommandStarter&) = delete;
 
-	// How many threads start the commands of a run `width` commands wide: none for one (the
-	// worker's thread starts it), one more for every two after. Each start holds its thread for
-	// a few tenths of a millisecond; with a thread for every two commands, a command that ends
-	// finds a thread free to start the next.
+	// How many threads start the commands of a run `width` commands wide. None where a start
+	// returns as soon as the command's process exists (ProcessLauncher::StartsWithoutWaiting):
+	// the worker, woken by a command's end, starts the next at once, which a hand-over to
+	// another thread only delays. Elsewhere each start holds its thread for a few tenths of a
+	// millisecond: none for one (the worker's thread starts it), one more for every two after,
+	// so that a command that ends finds a thread free to start the next.
 	static int32 ThreadsFor(int32 width);
 
 	// Runs `task` in one of the threads; the ticket to wait for it with.

@@ -93,7 +93,14 @@ void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& 
 void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
 {
 	int waitStatus = 0;
-	bool ran = job.started && fCommands[job.slot]->Wait(&waitStatus) == B_OK;
+	bool ran = false;
+	if (job.started) {
+		// A shell that could not be executed is told only now, where the start did not wait.
+		status_t status = fCommands[job.slot]->Wait(&waitStatus);
+		ran = status == B_OK;
+		if (!ran)
+			job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));
+	}
 	// A grep ended by Cancel leaves its file without a report.
 	if (fMustCancel)
 		return;

@@ -75,6 +75,9 @@ status_t ShellCommand::Start(const char* command, const char* errorPath, char* c
 	// Nothing of a search outlives the program, however it ends: the shell is killed when the
 	// thread that started it ends, and the programs it runs in its own place keep that.
 	options.endWithCaller = true;
+	// The start returns before the shell has executed, so that one thread can start the
+	// commands of a whole machine's processors; the area is ours until Wait has reaped it.
+	options.area = &fArea;
 	char name[] = "sh";
 	char option[] = "-c";
 	char* argv[] = {name, option, const_cast<char*>(command), nullptr};
@@ -117,7 +120,7 @@ status_t ShellCommand::Wait(int* waitStatus)
 
 	std::lock_guard<std::mutex> lock(fLock);
 	Reap(waitStatus);
-	return B_OK;
+	return fArea.StartError();
 }
 
 void ShellCommand::Reap(int* waitStatus)

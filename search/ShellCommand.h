@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sys/types.h>
 
+#include "platform/kernel/LaunchArea.h"
 #include "platform/support/SupportDefs.h"
 
 class ShellCommand {
@@ -28,14 +29,17 @@ public:
 	ShellCommand& operator=(const ShellCommand&) = delete;
 
 	// Runs `command` with the shell's -c, in the process environment or in `environment`
-	// (nullptr last; the decoder that the command starts chooses grep's locale). Returns once
-	// the shell runs; fails when one runs already, or the shell cannot be started. With
+	// (nullptr last; the decoder that the command starts chooses grep's locale). Returns as
+	// soon as the shell's process exists, without waiting for it to execute the shell; fails
+	// when one runs already, or no process can be started. A shell that cannot be executed is
+	// told by Wait (or here, where the start must wait for the exec). With
 	// `errorPath`, the standard error of the shell and of all it starts goes into the file
 	// there, created or emptied, instead of ours.
 	[[nodiscard]] status_t Start(const char* command, const char* errorPath = nullptr,
 	                             char* const* environment = nullptr);
 	// Waits until the shell has ended, then ends whatever it left running in its group and
-	// reaps it. On B_OK *waitStatus holds the shell's wait status (see waitpid).
+	// reaps it. On B_OK *waitStatus holds the shell's wait status (see waitpid); a shell that
+	// could not be executed gives the reason (B_ENTRY_NOT_FOUND, ...).
 	[[nodiscard]] status_t Wait(int* waitStatus);
 	// Ends the group (SIGKILL) if it still runs, and makes every later Start fail with
 	// B_INTERRUPTED. Any thread; the waiting thread then returns.
@@ -52,6 +56,8 @@ private:
 	void Reap(int* waitStatus);
 
 	mutable std::mutex fLock;
+	// What the shell's process runs on until it has executed the shell.
+	LaunchArea fArea;
 	// The shell's pid, which is also its group's id; -1 when none runs.
 	pid_t fPid;
 	// The slot of the process-wide table that KillAll reads; -1 when not listed.

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
 #include <pthread.h>
@@ -13,6 +15,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/kernel/LaunchArea.h"
 
 extern char** environ;
 
@@ -109,8 +113,9 @@ void reap_when_done(pid_t pid)
 }
 
 // The child of the own steps shares our memory and runs on a stack of its own until it
-// executes, while the caller waits. It must touch nothing of ours but this record, and calls
-// nothing but the kernel: no allocation, no lock, no sanitizer's bookkeeping.
+// executes, while the caller waits, or (with an area) goes on. It must touch nothing of ours
+// but this record and what it points to, and calls nothing but the kernel: no allocation, no
+// lock, no sanitizer's bookkeeping, and not even errno, which is the starting thread's own.
 struct ChildSteps {
 	const char* path;
 	char* const* argv;
@@ -122,9 +127,9 @@ struct ChildSteps {
 	int passOn;
 	bool closeOthers;
 	pid_t parent;
-	// The reason a step failed, set by the child before it exits; written into `errorPipe`
-	// too when that is not -1 (a child that does not share our memory).
-	volatile int error;
+	// Where the child leaves the reason a step failed before it exits; the reason is written
+	// into `errorPipe` too when that is not -1 (a child that does not share our memory).
+	volatile int* error;
 	int errorPipe;
 };
 
@@ -137,16 +142,90 @@ struct KernelSignalAction {
 };
 
 #define CHILD_STEP __attribute__((no_sanitize("address", "thread", "undefined"), noinline))
-#define CHILD_FAIL_WITH(reason)                                                                    \
-	do {                                                                                           \
-		steps->error = (reason);                                                                   \
-		if (steps->errorPipe >= 0) {                                                               \
-			int failure = steps->error;                                                            \
-			(void)syscall(SYS_write, steps->errorPipe, &failure, sizeof(failure));                 \
-		}                                                                                          \
-		syscall(SYS_exit_group, 127);                                                              \
-	} while (0)
-#define CHILD_FAIL() CHILD_FAIL_WITH(errno != 0 ? errno : ECHILD)
+#define CHILD_CALL __attribute__((no_sanitize("address", "thread", "undefined"), always_inline))
+
+// A system call that returns -errno on failure instead of setting errno. Where it is made
+// without the C library, a child may run at the same time as the thread that started it.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define LAUNCH_WITHOUT_WAITING 1
+CHILD_CALL inline long child_call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                                  long e = 0)
+{
+	register long r10 asm("r10") = d;
+	register long r8 asm("r8") = e;
+	long result;
+	asm volatile("syscall"
+	             : "=a"(result)
+	             : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
+	             : "rcx", "r11", "memory");
+	return result;
+}
+#elif defined(__aarch64__) && !defined(__SANITIZE_THREAD__)
+#define LAUNCH_WITHOUT_WAITING 1
+CHILD_CALL inline long child_call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                                  long e = 0)
+{
+	register long x8 asm("x8") = number;
+	register long x0 asm("x0") = a;
+	register long x1 asm("x1") = b;
+	register long x2 asm("x2") = c;
+	register long x3 asm("x3") = d;
+	register long x4 asm("x4") = e;
+	asm volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
+	return x0;
+}
+#else
+#define LAUNCH_WITHOUT_WAITING 0
+// Only for a child its caller waits for (or a forked one), which may use errno.
+CHILD_CALL inline long child_call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                                  long e = 0)
+{
+	long result = syscall(number, a, b, c, d, e);
+	return result < 0 ? -long(errno != 0 ? errno : ECHILD) : result;
+}
+#endif
+
+template <typename T>
+CHILD_CALL inline long word(T value)
+{
+	return (long)value;
+}
+
+[[noreturn]] CHILD_STEP void child_fail(ChildSteps* steps, long result)
+{
+	int reason = result < 0 ? int(-result) : ECHILD;
+	*steps->error = reason;
+	if (steps->errorPipe >= 0)
+		(void)child_call(SYS_write, steps->errorPipe, word(&reason), sizeof(reason));
+	for (;;)
+		(void)child_call(SYS_exit_group, 127);
+}
+
+// Opens `path` at the standard descriptor `number`, closing that first so that the open takes
+// its number: a caller at its descriptor limit has no other number free.
+CHILD_STEP void child_open_standard(ChildSteps* steps, int number, const char* path, long flags,
+                                    long mode)
+{
+	(void)child_call(SYS_close, number);
+	long opened = child_call(SYS_openat, AT_FDCWD, word(path), flags, mode);
+	if (opened < 0)
+		child_fail(steps, opened);
+	if (opened != number) {
+		long moved = child_call(SYS_dup3, opened, number, 0);
+		if (moved < 0)
+			child_fail(steps, moved);
+		(void)child_call(SYS_close, opened);
+	}
+}
+
+// Makes `from` the child's descriptor `to`, without close-on-exec.
+CHILD_STEP void child_hand_over(ChildSteps* steps, int from, int to)
+{
+	long result =
+	    from == to ? child_call(SYS_fcntl, to, F_SETFD, 0) : child_call(SYS_dup3, from, to, 0);
+	if (result < 0)
+		child_fail(steps, result);
+}
 
 CHILD_STEP int run_child_steps(void* data)
 {
@@ -157,7 +236,7 @@ CHILD_STEP int run_child_steps(void* data)
 		if (signal == SIGKILL || signal == SIGSTOP)
 			continue;
 		KernelSignalAction action;
-		if (syscall(SYS_rt_sigaction, signal, nullptr, &action, 8) != 0)
+		if (child_call(SYS_rt_sigaction, signal, 0, word(&action), 8) != 0)
 			continue;
 		bool backToDefault = signal == SIGPIPE || signal == SIGINT || signal == SIGQUIT ||
 		                     signal == SIGCHLD || signal == SIGTERM || signal == SIGHUP ||
@@ -167,81 +246,58 @@ CHILD_STEP int run_child_steps(void* data)
 			continue;
 		KernelSignalAction byDefault = {};
 		byDefault.handler = reinterpret_cast<void*>(SIG_DFL);
-		(void)syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, 8);
+		(void)child_call(SYS_rt_sigaction, signal, word(&byDefault), 0, 8);
 	}
 
-	if (steps->group == ProcessLauncher::Group::kOwn && syscall(SYS_setpgid, 0, 0) != 0)
-		CHILD_FAIL();
-	if (steps->group == ProcessLauncher::Group::kSession && syscall(SYS_setsid) < 0)
-		CHILD_FAIL();
+	long result = 0;
+	if (steps->group == ProcessLauncher::Group::kOwn)
+		result = child_call(SYS_setpgid, 0, 0);
+	else if (steps->group == ProcessLauncher::Group::kSession)
+		result = child_call(SYS_setsid);
+	if (result < 0)
+		child_fail(steps, result);
 
-	int input = steps->standardInput;
-	// A standard descriptor that is opened anew is closed first, so that the open takes its
-	// number: a caller at its descriptor limit has no other number free.
-	if (input == ProcessLauncher::kNullInput) {
-		(void)syscall(SYS_close, 0);
-		long null = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY);
-		if (null < 0)
-			CHILD_FAIL();
-		if (null != 0) {
-			if (syscall(SYS_dup3, null, 0, 0) < 0)
-				CHILD_FAIL();
-			(void)syscall(SYS_close, null);
-		}
-	} else if (input == 0) {
-		(void)syscall(SYS_fcntl, 0, F_SETFD, 0);
-	} else if (input > 0 && syscall(SYS_dup3, input, 0, 0) < 0) {
-		CHILD_FAIL();
-	}
+	if (steps->standardInput == ProcessLauncher::kNullInput)
+		child_open_standard(steps, 0, "/dev/null", O_RDONLY, 0);
+	else if (steps->standardInput >= 0)
+		child_hand_over(steps, steps->standardInput, 0);
 	if (steps->standardErrorPath != nullptr) {
-		(void)syscall(SYS_close, 2);
-		long error = syscall(SYS_openat, AT_FDCWD, steps->standardErrorPath,
-		                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-		if (error < 0)
-			CHILD_FAIL();
-		if (error != 2) {
-			if (syscall(SYS_dup3, error, 2, 0) < 0)
-				CHILD_FAIL();
-			(void)syscall(SYS_close, error);
-		}
+		child_open_standard(steps, 2, steps->standardErrorPath,
+		                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
 	}
-	if (steps->standardError == 2) {
-		(void)syscall(SYS_fcntl, 2, F_SETFD, 0);
-	} else if (steps->standardError >= 0 && syscall(SYS_dup3, steps->standardError, 2, 0) < 0) {
-		CHILD_FAIL();
-	}
-	if (steps->passOn >= 0 && syscall(SYS_fcntl, steps->passOn, F_SETFD, 0) != 0)
-		CHILD_FAIL();
+	if (steps->standardError >= 0)
+		child_hand_over(steps, steps->standardError, 2);
+	if (steps->passOn >= 0)
+		child_hand_over(steps, steps->passOn, steps->passOn);
 	if (steps->closeOthers) {
 		// All but the pipe that tells a failure, which closes itself when we execute.
 		unsigned int keep = steps->errorPipe >= 0 ? unsigned(steps->errorPipe) : ~0u;
-		bool closed = keep <= 3 || syscall(SYS_close_range, 3, keep - 1, 0) == 0;
+		bool closed = keep <= 3 || child_call(SYS_close_range, 3, keep - 1, 0) == 0;
 		if (keep < ~0u)
-			closed = closed && syscall(SYS_close_range, keep + 1, ~0u, 0) == 0;
+			closed = closed && child_call(SYS_close_range, keep + 1, ~0u, 0) == 0;
 		for (long fd = 3; !closed && fd < 4096; fd++) {
 			if (fd != steps->errorPipe)
-				(void)syscall(SYS_close, fd);
+				(void)child_call(SYS_close, fd);
 		}
 	}
 
 	// Killed when the thread that started us ends. Had our parent gone already, nobody would
 	// end us: we end here.
-	if (syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
-		CHILD_FAIL();
-	if (syscall(SYS_getppid) != steps->parent)
-		CHILD_FAIL_WITH(ESRCH);
+	result = child_call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+	if (result != 0)
+		child_fail(steps, result);
+	if (child_call(SYS_getppid) != steps->parent)
+		child_fail(steps, -ESRCH);
 
 	unsigned long none = 0;
-	(void)syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, 8);
-	syscall(SYS_execve, steps->path, steps->argv, steps->envp);
-	CHILD_FAIL();
-	return 127;
+	(void)child_call(SYS_rt_sigprocmask, SIG_SETMASK, word(&none), 0, 8);
+	result = child_call(SYS_execve, word(steps->path), word(steps->argv), word(steps->envp));
+	child_fail(steps, result);
 }
 
-// Starts the child by the own steps: like posix_spawn, the caller waits until the child has
-// executed the program or failed to.
+// The record of the child's steps, for a caller that waits until the child has executed.
 void init_steps(ChildSteps* steps, const char* path, char* const* argv, char* const* envp,
-                const ProcessLauncher::Options& options)
+                const ProcessLauncher::Options& options, volatile int* error)
 {
 	steps->path = path;
 	steps->argv = argv;
@@ -253,7 +309,8 @@ void init_steps(ChildSteps* steps, const char* path, char* const* argv, char* co
 	steps->passOn = options.passOn;
 	steps->closeOthers = options.closeOthers;
 	steps->parent = getpid();
-	steps->error = 0;
+	*error = 0;
+	steps->error = error;
 	steps->errorPipe = -1;
 }
 
@@ -265,7 +322,8 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
                                   const ProcessLauncher::Options& options, pid_t* pid)
 {
 	ChildSteps steps;
-	init_steps(&steps, path, argv, envp, options);
+	volatile int stepError;
+	init_steps(&steps, path, argv, envp, options, &stepError);
 	int failure[2];
 	if (pipe2(failure, O_CLOEXEC) != 0)
 		return B_FROM_POSIX_ERROR(errno);
@@ -294,10 +352,11 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 	return B_OK;
 }
 #else
-// The stack that the child of the own steps runs on until it executes: one per thread, made at
-// its first start and kept until the thread ends. The thread waits for its child, so it never
-// lends the stack twice at once; and a stack unmapped after every start cost each start a
-// flush of the address translations on every processor that our threads ran on.
+// The stack that the child of the own steps runs on until it executes, when its caller waits:
+// one per thread, made at its first start and kept until the thread ends. The thread waits for
+// its child, so it never lends the stack twice at once; and a stack unmapped after every start
+// cost each start a flush of the address translations on every processor that our threads ran
+// on.
 class ChildStack {
 public:
 	static constexpr size_t kSize = 64 * 1024;
@@ -330,32 +389,131 @@ private:
 
 thread_local ChildStack tChildStack;
 
-status_t start_ending_with_caller(const char* path, char* const* argv, char* const* envp,
-                                  const ProcessLauncher::Options& options, pid_t* pid)
+// Runs the child's steps on `stackTop`, sharing our memory; with `waits`, returns once the child
+// has executed its program or failed to.
+status_t clone_child(ChildSteps* steps, char* stackTop, bool waits, pid_t* pid)
 {
-	char* stackTop = tChildStack.Top();
-	if (stackTop == nullptr)
-		return B_NO_MEMORY;
-	ChildSteps steps;
-	init_steps(&steps, path, argv, envp, options);
-
 	// No handler of ours may run in the child before it has put them aside.
 	sigset_t all, old;
 	sigfillset(&all);
 	pthread_sigmask(SIG_SETMASK, &all, &old);
-	pid_t child = clone(run_child_steps, stackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &steps);
+	pid_t child =
+	    clone(run_child_steps, stackTop, CLONE_VM | (waits ? CLONE_VFORK : 0) | SIGCHLD, steps);
 	int cloneError = errno;
 	pthread_sigmask(SIG_SETMASK, &old, nullptr);
 	if (child < 0)
 		return B_FROM_POSIX_ERROR(cloneError);
-	if (steps.error != 0) {
+	if (waits && *steps->error != 0) {
 		int status;
 		while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
 		}
-		return B_FROM_POSIX_ERROR(steps.error);
+		return B_FROM_POSIX_ERROR(*steps->error);
 	}
 	*pid = child;
 	return B_OK;
+}
+
+#if LAUNCH_WITHOUT_WAITING
+size_t round_up(size_t bytes)
+{
+	return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+	       alignof(std::max_align_t);
+}
+
+size_t count_of(char* const* list)
+{
+	size_t count = 0;
+	while (list[count] != nullptr)
+		count++;
+	return count;
+}
+
+// Copies strings into the area, one after the other.
+class AreaWriter {
+public:
+	explicit AreaWriter(char* at) : fAt(at) {}
+
+	const char* Copy(const char* text)
+	{
+		if (text == nullptr)
+			return nullptr;
+		char* copy = fAt;
+		size_t length = strlen(text) + 1;
+		memcpy(fAt, text, length);
+		fAt += length;
+		return copy;
+	}
+	// `list` copied, with its strings, into `pointers` (count_of(list) + 1 of them).
+	char* const* CopyList(char* const* list, char** pointers)
+	{
+		size_t count = count_of(list);
+		for (size_t i = 0; i < count; i++)
+			pointers[i] = const_cast<char*>(Copy(list[i]));
+		pointers[count] = nullptr;
+		return pointers;
+	}
+
+private:
+	char* fAt;
+};
+
+size_t list_bytes(char* const* list)
+{
+	size_t bytes = 0;
+	for (size_t i = 0; list[i] != nullptr; i++)
+		bytes += strlen(list[i]) + 1;
+	return bytes;
+}
+
+// Starts the child on `area`, with its own copies of all it reads, and returns as soon as it
+// exists: it executes meanwhile, and a step that fails is told by the area once it has ended.
+status_t start_on_area(LaunchArea* area, const char* path, char* const* argv, char* const* envp,
+                       const ProcessLauncher::Options& options, pid_t* pid)
+{
+	const size_t argc = count_of(argv);
+	const size_t envc = count_of(envp);
+	const char* errorPath = options.standardErrorPath;
+	const size_t pointers = round_up(sizeof(ChildSteps)) + (argc + 1 + envc + 1) * sizeof(char*);
+	const size_t bytes = pointers + strlen(path) + 1 + list_bytes(argv) + list_bytes(envp) +
+	                     (errorPath != nullptr ? strlen(errorPath) + 1 : 0);
+	status_t status = area->Reserve(bytes);
+	if (status != B_OK)
+		return status;
+
+	char* base = area->Copies();
+	ChildSteps* steps = reinterpret_cast<ChildSteps*>(base);
+	char** argvCopy = reinterpret_cast<char**>(base + round_up(sizeof(ChildSteps)));
+	char** envpCopy = argvCopy + argc + 1;
+	AreaWriter writer(base + pointers);
+	const char* pathCopy = writer.Copy(path);
+	char* const* argvCopied = writer.CopyList(argv, argvCopy);
+	char* const* envpCopied = writer.CopyList(envp, envpCopy);
+	init_steps(steps, pathCopy, argvCopied, envpCopied, options, area->StepErrorWord());
+	steps->standardErrorPath = writer.Copy(errorPath);
+	status = clone_child(steps, area->StackTop(), false, pid);
+	// The child puts itself in its group too, but maybe only after we return: set here as well,
+	// a kill of the group from now on reaches it. Once it has executed it refuses (EACCES), by
+	// then in its group.
+	if (status == B_OK && options.group == ProcessLauncher::Group::kOwn)
+		(void)setpgid(*pid, *pid);
+	return status;
+}
+#endif
+
+status_t start_ending_with_caller(const char* path, char* const* argv, char* const* envp,
+                                  const ProcessLauncher::Options& options, pid_t* pid)
+{
+#if LAUNCH_WITHOUT_WAITING
+	if (options.area != nullptr)
+		return start_on_area(options.area, path, argv, envp, options, pid);
+#endif
+	char* stackTop = tChildStack.Top();
+	if (stackTop == nullptr)
+		return B_NO_MEMORY;
+	ChildSteps steps;
+	volatile int stepError;
+	init_steps(&steps, path, argv, envp, options, &stepError);
+	return clone_child(&steps, stackTop, true, pid);
 }
 #endif
 
@@ -369,6 +527,9 @@ status_t ProcessLauncher::Start(const char* path, char* const* argv, const Optio
 	if (options.closeOthers && options.passOn >= 0)
 		return B_BAD_VALUE;
 	if (options.standardErrorPath != nullptr && options.standardError >= 0)
+		return B_BAD_VALUE;
+	// A session's group would exist only once the child has made it, after Start returned.
+	if (options.area != nullptr && (!options.endWithCaller || options.group == Group::kSession))
 		return B_BAD_VALUE;
 	if (options.endWithCaller) {
 		if (options.reapWhenDone)
@@ -404,4 +565,9 @@ status_t ProcessLauncher::Start(const char* path, char* const* argv, const Optio
 	if (pid != nullptr)
 		*pid = child;
 	return B_OK;
+}
+
+bool ProcessLauncher::StartsWithoutWaiting()
+{
+	return LAUNCH_WITHOUT_WAITING != 0;
 }

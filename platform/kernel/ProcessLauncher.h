@@ -7,7 +7,9 @@
 // program that cannot be executed is reported to the caller. What differs per caller is an
 // option of the call. A child that must end with its caller is started the same way (a child
 // that shares our memory until it executes) by steps of our own, which set the parent-death
-// signal that posix_spawn cannot.
+// signal that posix_spawn cannot. Such a child may also be started without waiting for its
+// exec, on an area of the caller's (a search's grep, which would otherwise hold its starting
+// thread for a few tenths of a millisecond each time).
 //
 // Every child starts with no blocked signals and the default actions for the signals that a
 // toolkit, a test runner or a signal watcher may have changed, as a program started from a
@@ -16,6 +18,8 @@
 #include <sys/types.h>
 
 #include "platform/support/SupportDefs.h"
+
+class LaunchArea;
 
 class ProcessLauncher {
 public:
@@ -59,6 +63,13 @@ public:
 		// dies however it dies; it keeps that through the programs it executes. The calling
 		// thread must outlive the child it means to keep. Not together with reapWhenDone.
 		bool endWithCaller = false;
+		// Only with endWithCaller, and not in a session of its own: the start does not wait for the
+		// child to execute its program. The child runs on this area, with its own copies of what it
+		// reads, and Start returns as soon as it exists; a program it cannot execute is told by the
+		// area's StartError once the child has ended (exit status 127). The area must stay
+		// untouched until the child has been reaped. Ignored where StartsWithoutWaiting is
+		// false: the start then waits, as without it.
+		LaunchArea* area = nullptr;
 	};
 
 	// Starts path with argv (argv[0] included, nullptr last); *pid gets the child's pid. Fails
@@ -66,4 +77,7 @@ public:
 	// B_PERMISSION_DENIED, ...), B_BAD_VALUE for options that do not go together.
 	[[nodiscard]] static status_t Start(const char* path, char* const* argv, const Options& options,
 	                                    pid_t* pid);
+	// Whether a start with an area returns before the child has executed (on processors whose
+	// system calls the child can make without the C library); otherwise it waits.
+	static bool StartsWithoutWaiting();
 };

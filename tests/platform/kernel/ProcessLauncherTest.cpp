@@ -1,8 +1,11 @@
 // ProcessLauncher: where the child stands (group, session), what it inherits (signals,
-// descriptors, standard input, environment), the reasons it fails with, and who reaps it.
+// descriptors, standard input, environment), the reasons it fails with, and who reaps it; by
+// posix_spawn, by the steps of a child that ends with its caller, and by those steps on an
+// area, without waiting for the exec.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/kernel/LaunchArea.h"
 #include "platform/kernel/ProcFile.h"
 #include "platform/kernel/ProcessLauncher.h"
 #include "tests/support/WaitUntil.h"
@@ -72,6 +76,31 @@ std::vector<char*> arguments(std::vector<std::string>& strings)
 	return pointers;
 }
 
+// The three ways a child is started.
+enum class Way { kSpawn, kEnding, kEndingUnwaited };
+constexpr Way kWays[] = {Way::kSpawn, Way::kEnding, Way::kEndingUnwaited};
+
+const char* way_name(Way way)
+{
+	switch (way) {
+	case Way::kSpawn:
+		return "by posix_spawn";
+	case Way::kEnding:
+		return "ending with the caller";
+	case Way::kEndingUnwaited:
+		return "ending with the caller, on an area";
+	}
+	return "";
+}
+
+// Options for `way`; `area` must outlive the child.
+Options options_for(Way way, LaunchArea* area, Options options = Options())
+{
+	options.endWithCaller = way != Way::kSpawn;
+	options.area = way == Way::kEndingUnwaited ? area : nullptr;
+	return options;
+}
+
 // Starts a sleeping child, for looking at it from outside; killed and reaped by Stop.
 pid_t start_sleeper(const Options& options)
 {
@@ -118,13 +147,16 @@ TEST(ProcessLauncherTest, TheGroupOptionPlacesTheChild)
 	    {"a session of its own", Group::kSession, true, true},
 	};
 	for (const Case& c : cases) {
-		for (bool ending : {false, true}) {
+		for (Way way : kWays) {
+			// A session of its own is made by the child itself, so its start waits.
+			if (way == Way::kEndingUnwaited && c.group == Group::kSession)
+				continue;
 			SCOPED_TRACE(c.name);
-			SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+			SCOPED_TRACE(way_name(way));
+			LaunchArea area;
 			Options options;
 			options.group = c.group;
-			options.endWithCaller = ending;
-			const pid_t pid = start_sleeper(options);
+			const pid_t pid = start_sleeper(options_for(way, &area, options));
 			ASSERT_GT(pid, 0);
 			ProcessStat stat;
 			ASSERT_TRUE(read_stat(pid, &stat));
@@ -152,18 +184,21 @@ TEST(ProcessLauncherTest, TheChildStartsWithNoBlockedSignalsAndTheDefaultActions
 	caught.sa_handler = [](int) {};
 	ASSERT_EQ(sigaction(SIGUSR1, &caught, &oldUsr1), 0);
 
-	pid_t pids[2];
-	for (bool ending : {false, true}) {
-		Options options;
-		options.endWithCaller = ending;
-		pids[ending] = start_sleeper(options);
-	}
+	pid_t pids[3];
+	LaunchArea areas[3];
+	for (Way way : kWays)
+		pids[int(way)] = start_sleeper(options_for(way, &areas[int(way)]));
 	pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 	sigaction(SIGPIPE, &old, nullptr);
 	sigaction(SIGUSR1, &oldUsr1, nullptr);
-	for (bool ending : {false, true}) {
-		SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
-		const pid_t pid = pids[ending];
+	for (Way way : kWays) {
+		SCOPED_TRACE(way_name(way));
+		const pid_t pid = pids[int(way)];
+		// The child of an area may still be on its way to sleep's start.
+		ASSERT_TRUE(wait_until([&] {
+			std::string command;
+			return read_proc_file(pid, "comm", &command) == B_OK && command == "sleep\n";
+		}));
 		ASSERT_GT(pid, 0);
 		EXPECT_EQ(signal_set(pid, "SigBlk"), 0u);
 		EXPECT_EQ(signal_set(pid, "SigIgn") & bit(SIGPIPE), 0u);
@@ -187,15 +222,16 @@ TEST(ProcessLauncherTest, DescriptorsReachTheChildAsTheOptionsSay)
 	    {"not inherited when the others are closed", false, false, true, false},
 	};
 	for (const Case& c : cases) {
-		for (bool ending : {false, true}) {
+		for (Way way : kWays) {
 			SCOPED_TRACE(c.name);
-			SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+			SCOPED_TRACE(way_name(way));
 			const int fd = open("/dev/null", O_RDONLY | (c.closeOnExec ? O_CLOEXEC : 0));
 			ASSERT_GT(fd, 2);
+			LaunchArea area;
 			Options options;
 			options.passOn = c.passOn ? fd : -1;
 			options.closeOthers = c.closeOthers;
-			options.endWithCaller = ending;
+			options = options_for(way, &area, options);
 			const std::string script = "test -e /proc/self/fd/" + std::to_string(fd);
 			EXPECT_EQ(run_script(script, options), c.open ? 0 : 1);
 			close(fd);
@@ -205,8 +241,8 @@ TEST(ProcessLauncherTest, DescriptorsReachTheChildAsTheOptionsSay)
 
 TEST(ProcessLauncherTest, StandardInputAndEnvironmentAreTheChosenOnes)
 {
-	for (bool ending : {false, true}) {
-		SCOPED_TRACE(ending ? "ending with the caller" : "by posix_spawn");
+	for (Way way : kWays) {
+		SCOPED_TRACE(way_name(way));
 		int feed[2];
 		ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
 		ASSERT_EQ(write(feed[1], "fed\n", 4), 4);
@@ -228,10 +264,11 @@ TEST(ProcessLauncherTest, StandardInputAndEnvironmentAreTheChosenOnes)
 		};
 		for (const Case& c : cases) {
 			SCOPED_TRACE(c.name);
+			LaunchArea area;
 			Options options;
 			options.standardInput = c.input;
 			options.environment = c.environment;
-			options.endWithCaller = ending;
+			options = options_for(way, &area, options);
 			EXPECT_EQ(run_script(c.script, options), 0);
 		}
 		close(feed[0]);
@@ -275,7 +312,76 @@ TEST(ProcessLauncherTest, FailuresCarryTheirReason)
 		EXPECT_EQ(ProcessLauncher::Start(c.path, argv.data(), c.options, &pid), c.expected);
 		EXPECT_EQ(pid, -1);
 	}
+
+	// On an area the start need not wait for the exec: the reason then comes with the child's
+	// end, and a child that executes leaves no reason from the one before.
+	LaunchArea area;
+	const Options onArea = options_for(Way::kEndingUnwaited, &area);
+	Options inSession = onArea;
+	inSession.group = Group::kSession;
+	Options notEnding;
+	notEnding.area = &area;
+	struct AreaCase {
+		const char* name;
+		const char* path;
+		Options options;
+		status_t expected;
+	} areaCases[] = {
+	    {"an area for a session of its own", "/bin/true", inSession, B_BAD_VALUE},
+	    {"an area for a child that does not end with its caller", "/bin/true", notEnding,
+	     B_BAD_VALUE},
+	    {"a missing program, on an area", "/nonexistent/program", onArea, B_ENTRY_NOT_FOUND},
+	    {"a file that is not executable, on an area", script, onArea, B_PERMISSION_DENIED},
+	    {"a program that runs, on the same area", "/bin/true", onArea, B_OK},
+	};
+	for (const AreaCase& c : areaCases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> strings{"program"};
+		std::vector<char*> argv = arguments(strings);
+		pid_t pid = -1;
+		const status_t started = ProcessLauncher::Start(c.path, argv.data(), c.options, &pid);
+		if (c.expected == B_BAD_VALUE || !ProcessLauncher::StartsWithoutWaiting()) {
+			EXPECT_EQ(started, c.expected);
+			if (started == B_OK)
+				stop(pid);
+			continue;
+		}
+		ASSERT_EQ(started, B_OK);
+		ASSERT_GT(pid, 0);
+		int status = -1;
+		ASSERT_EQ(waitpid(pid, &status, 0), pid);
+		ASSERT_TRUE(WIFEXITED(status));
+		EXPECT_EQ(WEXITSTATUS(status), c.expected == B_OK ? 0 : 127);
+		EXPECT_EQ(area.StartError(), c.expected);
+	}
 	unlink(script);
+}
+
+TEST(ProcessLauncherTest, OnAnAreaTheChildKeepsWhatItWasGivenWhateverTheCallerDoesNext)
+{
+	// Everything the child reads, overwritten as soon as Start returns: the child executes with
+	// what it was given.
+	std::string path = "/bin/sh";
+	std::vector<std::string> strings{"sh", "-c", "test \"$WORD\" = kept && test \"$0\" = kept",
+	                                 "kept"};
+	std::vector<char*> argv = arguments(strings);
+	std::string word = "WORD=kept";
+	char* environment[] = {word.data(), nullptr};
+	std::string errors = "/dev/null";
+	LaunchArea area;
+	Options options = options_for(Way::kEndingUnwaited, &area);
+	options.environment = environment;
+	options.standardErrorPath = errors.c_str();
+	pid_t pid = -1;
+	ASSERT_EQ(ProcessLauncher::Start(path.c_str(), argv.data(), options, &pid), B_OK);
+	for (std::string* text : {&path, &word, &errors, &strings[0], &strings[2], &strings[3]})
+		std::fill(text->begin(), text->end(), 'x');
+
+	int status = -1;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_EQ(area.StartError(), B_OK);
 }
 
 TEST(ProcessLauncherTest, AChildNobodyWaitsForIsReapedWhenItEnds)
@@ -302,34 +408,40 @@ TEST(ProcessLauncherTest, AChildNobodyWaitsForIsReapedWhenItEnds)
 
 TEST(ProcessLauncherTest, AChildEndingWithItsCallerEndsWhenTheCallingThreadEnds)
 {
-	// A child of each kind from a thread that then ends: only the one meant to end with it goes,
-	// even through the program it executes (the shell runs sleep in its own place).
-	pid_t pids[2] = {-1, -1};
+	// A child of each way from a thread that then ends: only the ones meant to end with it go,
+	// even through the program they execute (the shell runs sleep in its own place).
+	pid_t pids[3] = {-1, -1, -1};
+	LaunchArea areas[3];
 	std::thread caller([&] {
-		for (bool ending : {false, true}) {
+		for (Way way : kWays) {
 			std::vector<std::string> strings{"sh", "-c", "exec sleep 60"};
 			std::vector<char*> argv = arguments(strings);
-			Options options;
-			options.endWithCaller = ending;
-			EXPECT_EQ(ProcessLauncher::Start("/bin/sh", argv.data(), options, &pids[ending]), B_OK);
+			EXPECT_EQ(ProcessLauncher::Start("/bin/sh", argv.data(),
+			                                 options_for(way, &areas[int(way)]), &pids[int(way)]),
+			          B_OK);
 		}
-		// Both have executed sleep before the thread ends.
+		// All have executed sleep before the thread ends.
 		EXPECT_TRUE(wait_until([&] {
-			std::string command[2];
-			for (int i = 0; i < 2; i++)
-				(void)read_proc_file(pids[i], "comm", &command[i]);
-			return command[0] == "sleep\n" && command[1] == "sleep\n";
+			for (pid_t pid : pids) {
+				std::string command;
+				if (read_proc_file(pid, "comm", &command) != B_OK || command != "sleep\n")
+					return false;
+			}
+			return true;
 		}));
 	});
 	caller.join();
-	ASSERT_GT(pids[0], 0);
-	ASSERT_GT(pids[1], 0);
+	for (pid_t pid : pids)
+		ASSERT_GT(pid, 0);
 
-	int status = 0;
-	ASSERT_EQ(waitpid(pids[1], &status, 0), pids[1]);
-	EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+	for (Way way : {Way::kEnding, Way::kEndingUnwaited}) {
+		SCOPED_TRACE(way_name(way));
+		int status = 0;
+		ASSERT_EQ(waitpid(pids[int(way)], &status, 0), pids[int(way)]);
+		EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+	}
 	ProcessStat stat;
-	ASSERT_TRUE(read_stat(pids[0], &stat));
+	ASSERT_TRUE(read_stat(pids[int(Way::kSpawn)], &stat));
 	EXPECT_NE(stat.state, 'Z') << "a child not meant to end with its caller ended";
-	stop(pids[0]);
+	stop(pids[int(Way::kSpawn)]);
 }

@@ -1,10 +1,12 @@
 #include "search/CommandStarter.h"
 
 #include <algorithm>
+#include <sys/eventfd.h>
 
 #include "platform/kernel/ProcessLauncher.h"
 
-CommandStarter::CommandStarter(int32 threads) : fNextTicket(1), fEnding(false)
+CommandStarter::CommandStarter(int32 threads, int ranSignal)
+    : fNextTicket(1), fEnding(false), fRanSignal(ranSignal)
 {
 	for (int32 i = 0; i < threads; i++)
 		fThreads.emplace_back([this] { Run(); });
@@ -53,6 +55,14 @@ void CommandStarter::WaitFor(uint64 ticket)
 	fFinished.erase(ticket);
 }
 
+bool CommandStarter::HasRun(uint64 ticket)
+{
+	if (ticket == 0)
+		return true;
+	std::lock_guard<std::mutex> lock(fLock);
+	return fFinished.count(ticket) > 0;
+}
+
 void CommandStarter::Run()
 {
 	std::unique_lock<std::mutex> lock(fLock);
@@ -67,5 +77,7 @@ void CommandStarter::Run()
 		lock.lock();
 		fFinished.insert(task.first);
 		fRan.notify_all();
+		if (fRanSignal >= 0)
+			(void)eventfd_write(fRanSignal, 1);
 	}
 }

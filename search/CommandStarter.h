@@ -23,7 +23,9 @@
 
 class CommandStarter {
 public:
-	explicit CommandStarter(int32 threads);
+	// With `ranSignal` (an eventfd), the starter counts it up after each task has run, for a
+	// thread that waits on descriptors rather than in WaitFor.
+	explicit CommandStarter(int32 threads, int ranSignal = -1);
 	~CommandStarter();
 
 	CommandStarter(const CommandStarter&) = delete;
@@ -41,6 +43,9 @@ public:
 	uint64 Post(std::function<void()> task);
 	// Returns once the task of `ticket` has run. Each ticket is waited for at most once.
 	void WaitFor(uint64 ticket);
+	// Whether the task of `ticket` has run (and not been waited for yet); WaitFor then returns
+	// at once.
+	bool HasRun(uint64 ticket);
 
 private:
 	void Run();
@@ -53,5 +58,6 @@ private:
 	std::unordered_set<uint64> fFinished;
 	uint64 fNextTicket;
 	bool fEnding;
+	const int fRanSignal;
 	std::vector<std::thread> fThreads;
 };

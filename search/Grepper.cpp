@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -42,7 +41,7 @@ bool is_grep_special(char c)
 
 Grepper::Grepper(const char* pattern, Model* model)
     : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fRequest(*model),
-      fThreadId(-1), fMustCancel(false), fMustWait(false), fNameChosenByHand(false),
+      fThreadId(-1), fMustCancel(false), fWidth(1), fMustWait(false), fNameChosenByHand(false),
       fBudget(ResultBudget::RunLimits())
 {
 	if (pattern == nullptr)
@@ -53,11 +52,10 @@ Grepper::Grepper(const char* pattern, Model* model)
 	// The window refuses to start with a malformed filter; one here would filter nothing.
 	(void)fNameFilter.SetTo(fRequest.fFileFilter.String());
 
-	// The walk never runs ahead of the reports by more than this many files, and no more
-	// greps than files are ever started.
-	int32 width = search_width();
-	for (int32 i = 0; i < width; i++)
-		fCommands.push_back(std::make_unique<ShellCommand>());
+	// No more greps than this run at once, and no more than files are ever started.
+	fWidth = search_width();
+	for (int32 i = 0; i < 3 * fWidth; i++)
+		fCommands.push_back(std::make_unique<ShellCommand>(fWidth > 1));
 	fTempPaths.resize(fCommands.size());
 	fEscapedTempPaths.resize(fCommands.size());
 	fErrorPaths.resize(fCommands.size());
@@ -117,7 +115,6 @@ status_t Grepper::SpawnThread(void* data)
 status_t Grepper::GrepperThread()
 {
 	BMessage message;
-	char path[B_PATH_NAME_LENGTH];
 
 	// The temporary files live in a fresh private folder of this run, one sub-folder per
 	// slot, so that no other user can reach them and no two greps share one. Without it every
@@ -130,50 +127,26 @@ status_t Grepper::GrepperThread()
 	// The environment of every command of the run, read once.
 	fEnvironment = std::make_unique<DecoderEnvironment>();
 
-	// The files walked but not reported yet, in walk order; the first is the file in hand.
-	// Their greps run at the same time; they are reported one after the other, so the window
-	// receives exactly what a run of one grep at a time would post.
-	std::deque<Job> jobs;
-	std::vector<size_t> freeSlots;
-	for (size_t slot = fCommands.size(); slot > 0; slot--)
-		freeSlots.push_back(slot - 1);
-
 	// Whole words are an option of an escaped text only: unescaped, the text is the user's own
 	// command line.
 	const GrepCommand command(fPattern, fRequest.fCaseSensitive, fRequest.fTextOnly,
 	                          fRequest.fEncoding, fRequest.fEscapeText,
 	                          fRequest.fEscapeText && fRequest.fWholeWords, fRequest.fContextLines);
 	BLooper* target = fRequest.fTarget;
-	std::string walkError;
-	// The commands are started by threads of their own at full width, so that a file's start
-	// never waits for the one before; each file is still reported in its turn. Destroyed only
-	// once every command it started has been reaped: the commands end with its threads.
-	auto starter =
-	    std::make_unique<CommandStarter>(CommandStarter::ThreadsFor(int32(fCommands.size())));
+	// The commands are started by threads of their own where a start waits for the child's
+	// exec, so that a file's start never waits for the one before; each file is still reported
+	// in its turn. Destroyed only once every command it started has been reaped: the commands
+	// end with its threads.
+	const int32 starters = CommandStarter::ThreadsFor(fWidth);
+	Flight flight(fCommands.size(), &command, &runFolder, starters > 0);
+	auto starter = std::make_unique<CommandStarter>(starters, flight.startsDone);
+	flight.starter = starter.get();
 	for (;;) {
-		while (!fMustCancel && jobs.size() < fCommands.size() && GetNextName(path, &walkError)) {
-			Job job;
-			if (!walkError.empty()) {
-				job.walkError = walkError;
-				jobs.push_back(std::move(job));
-				continue;
-			}
-			job.path = path;
-			job.chosenByHand = fNameChosenByHand;
-			job.escaped = EscapeSpecialChars(job.path);
-			job.slot = freeSlots.back();
-			freeSlots.pop_back();
-			// A deque keeps its elements in place as it grows at the back and shrinks at the
-			// front, so the starter may hold on to the job.
-			jobs.push_back(std::move(job));
-			Job* posted = &jobs.back();
-			posted->startTicket = starter->Post(
-			    [this, posted, &command, &runFolder] { StartJob(*posted, command, runFolder); });
-		}
-		if (jobs.empty() || fMustCancel)
+		StartNextFiles(flight);
+		if (flight.jobs.empty() || fMustCancel)
 			break;
 
-		Job& job = jobs.front();
+		Job& job = flight.jobs.front();
 		if (!job.walkError.empty()) {
 			// A folder the walk could not open, in its place among the files.
 			message.MakeEmpty();
@@ -181,7 +154,7 @@ status_t Grepper::GrepperThread()
 			message.AddString("error", job.walkError.c_str());
 			// The window refuses its reports only while it closes; closing cancels the search.
 			(void)target->PostMessage(&message);
-			jobs.pop_front();
+			flight.jobs.pop_front();
 			continue;
 		}
 		KeepPaceWith(target);
@@ -190,21 +163,17 @@ status_t Grepper::GrepperThread()
 		message.AddString("filename", job.path.c_str());
 		(void)target->PostMessage(&message); // refused only by a closing window, as above
 
-		starter->WaitFor(job.startTicket);
+		AwaitFront(flight);
 		FinishJob(job, command, message);
-		freeSlots.push_back(job.slot);
-		jobs.pop_front();
+		flight.freeSlots.push_back(job.slot);
+		flight.jobs.pop_front();
 	}
 
 	// Greps still in flight after a cancel were killed (or never start); they are only reaped
 	// here, and then the starter's threads may end.
-	for (Job& job : jobs) {
-		int waitStatus;
-		if (!job.walkError.empty())
-			continue;
-		starter->WaitFor(job.startTicket);
-		if (job.started)
-			(void)fCommands[job.slot]->Wait(&waitStatus);
+	for (Job& job : flight.jobs) {
+		if (job.walkError.empty() && !job.reaped)
+			Reap(job, flight);
 	}
 	starter.reset();
 	fEnvironment.reset();

@@ -10,8 +10,8 @@
 // The constructor copies what the run reads of the window's Model (SearchRequest); the worker
 // never touches the Model, so no handler can change a running search.
 //
-// Up to search_width() greps run at once, one per slot, each with a temporary file of its own;
-// the walk runs ahead of the reports by at most that many files. The reports are posted in
+// Up to search_width() greps run at once, each in a slot with a temporary file of its own; the
+// walk runs ahead of the reports by at most three times that many files. The reports are posted in
 // walk order, file after file, exactly as a run of one grep at a time would post them: a
 // file's name when its turn comes, then its result or error.
 //
@@ -28,6 +28,7 @@
 // report, nothing after it is reported, and no shell or grep of the search outlives it.
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class BDirectory;
 class BEntry;
 class BLooper;
 class BMessage;
+class CommandStarter;
 class DecoderEnvironment;
 class GitIgnore;
 class GrepCommand;
@@ -84,6 +86,15 @@ private:
 		uint64 startTicket = 0;
 		// Whether its grep was started; read once the start's ticket has been waited for.
 		bool started = false;
+		// Its command line; empty when it cannot run (no temporary file).
+		std::string commandLine;
+		// Whether its start was posted, whether its grep was seen to end, whether it has
+		// been reaped, and then whether it ran and how it ended.
+		bool posted = false;
+		bool ended = false;
+		bool reaped = false;
+		bool ran = false;
+		int waitStatus = 0;
 		// Why it could not be started, when it was not.
 		std::string startError;
 		// Set instead of all else for a folder or file that the walk could not open: the error
@@ -91,11 +102,53 @@ private:
 		std::string walkError;
 	};
 
+	// The files of a run walked but not reported yet, and what their greps are started with.
+	struct Flight {
+		Flight(size_t slots, const GrepCommand* command, const std::string* runFolder,
+		       bool signalsStarts);
+		~Flight();
+		Flight(const Flight&) = delete;
+		Flight& operator=(const Flight&) = delete;
+
+		// In walk order; the first is the file in hand. Their greps run at the same time; they
+		// are reported one after the other, so the window receives exactly what a run of one
+		// grep at a time would post.
+		std::deque<Job> jobs;
+		std::vector<size_t> freeSlots;
+		// How many of their greps were started and have not been seen to end yet.
+		int32 running = 0;
+		// Those made ready to start and not started yet, in walk order.
+		std::deque<Job*> ready;
+		CommandStarter* starter = nullptr;
+		const GrepCommand* command;
+		const std::string* runFolder;
+		// Where starting threads start the commands: an eventfd that the starter counts up
+		// after each start, so that a wait for the greps' ends also wakes for a grep started
+		// meanwhile; else -1. Outlives the starter.
+		int startsDone = -1;
+	};
+
 	static status_t SpawnThread(void* data);
 	status_t GrepperThread();
 
-	// One file's grep: started into its slot's temporary file, then waited for and reported.
-	void StartJob(Job& job, const GrepCommand& command, const std::string& runFolder);
+	// Starts the files' greps while fewer than fWidth run, walking on while a slot is free;
+	// files are kept ready beyond those, so that a grep's end starts the next at once.
+	void StartNextFiles(Flight& flight);
+	// Walks to the next file and makes it ready: its slot and its command line. False when the
+	// walk has ended, or no slot is free.
+	bool WalkOn(Flight& flight);
+	void StartReady(Flight& flight);
+	// Returns once the file in hand's grep has been reaped. Greps that end before it are
+	// reaped too, and their slots take the next files meanwhile.
+	void AwaitFront(Flight& flight);
+	// Waits until greps end, then starts the files made ready in their place and reaps them.
+	// False, having waited for nothing, when `mustWatch` cannot be watched.
+	bool TakeEnds(Flight& flight, const Job& mustWatch);
+	void Reap(Job& job, Flight& flight);
+	// One file's grep: made ready, started into its slot's temporary file, then reported
+	// once reaped.
+	void PrepareJob(Job& job, const GrepCommand& command, const std::string& runFolder);
+	void StartJob(Job& job);
 	void FinishJob(Job& job, const GrepCommand& command, BMessage& message);
 	// The error row of a file whose command failed, with what the command said on standard
 	// error (or why it could not start) as its "diagnostic", when there is any.
@@ -153,8 +206,13 @@ private:
 	const SearchRequest fRequest;
 	thread_id fThreadId;
 	std::atomic<bool> fMustCancel;
+	// How many greps run at once.
+	int32 fWidth;
 	// One command per slot, made with the Grepper, so that Cancel reaches every one the worker
-	// may start; each is used by the worker and killed by Cancel.
+	// may start; each is used by the worker and killed by Cancel. Three times as many slots as
+	// greps that run at once: a grep that ends before the file in hand keeps its slot, with its
+	// output, until its turn comes, other slots take the next files meanwhile, and as many
+	// again hold the files made ready.
 	std::vector<std::unique_ptr<ShellCommand>> fCommands;
 	// The slots' temporary files and their escaped forms, empty until first used; the worker's
 	// alone.

@@ -4,20 +4,26 @@
 #include "search/Grepper.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/MessageCodes.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
 #include "platform/storage/Entry.h"
 #include "platform/support/Utf8Characters.h"
+#include "search/CommandStarter.h"
 #include "search/DecoderEnvironment.h"
 #include "search/GrepCommand.h"
 #include "search/SearchPaths.h"
+#include "search/SearchWidth.h"
 #include "search/ShellCommand.h"
 
 namespace {
@@ -71,7 +77,7 @@ status_t Grepper::PrepareSlot(size_t slot, const std::string& runFolder)
 	return B_OK;
 }
 
-void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& runFolder)
+void Grepper::PrepareJob(Job& job, const GrepCommand& command, const std::string& runFolder)
 {
 	// Without a temporary file the file is reported as a failure to run grep.
 	status_t status = PrepareSlot(job.slot, runFolder);
@@ -80,27 +86,180 @@ void Grepper::StartJob(Job& job, const GrepCommand& command, const std::string& 
 		                 temporary_base_folder() + ": " + strerror(B_TO_POSIX_ERROR(status));
 		return;
 	}
-	std::string line = command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str(),
-	                                       job.chosenByHand);
+	job.commandLine = command.CommandLine(job.escaped.c_str(), fEscapedTempPaths[job.slot].c_str(),
+	                                      job.chosenByHand);
+}
+
+void Grepper::StartJob(Job& job)
+{
+	if (job.commandLine.empty())
+		return;
 	// The command's diagnostics go into the slot's file, to tell why a file failed.
-	status = fCommands[job.slot]->Start(line.c_str(), fErrorPaths[job.slot].c_str(),
-	                                    fEnvironment->Entries());
+	status_t status = fCommands[job.slot]->Start(
+	    job.commandLine.c_str(), fErrorPaths[job.slot].c_str(), fEnvironment->Entries());
 	job.started = status == B_OK;
 	if (!job.started)
 		job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));
 }
 
+Grepper::Flight::Flight(size_t slots, const GrepCommand* command, const std::string* runFolder,
+                        bool signalsStarts)
+    : command(command), runFolder(runFolder)
+{
+	for (size_t slot = slots; slot > 0; slot--)
+		freeSlots.push_back(slot - 1);
+	if (signalsStarts)
+		startsDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+Grepper::Flight::~Flight()
+{
+	if (startsDone >= 0)
+		close(startsDone);
+}
+
+bool Grepper::WalkOn(Flight& flight)
+{
+	char path[B_PATH_NAME_LENGTH];
+	std::string walkError;
+	while (!fMustCancel && !flight.freeSlots.empty() && flight.jobs.size() < fCommands.size() &&
+	       GetNextName(path, &walkError)) {
+		Job job;
+		if (!walkError.empty()) {
+			job.walkError = walkError;
+			flight.jobs.push_back(std::move(job));
+			continue;
+		}
+		job.path = path;
+		job.chosenByHand = fNameChosenByHand;
+		job.escaped = EscapeSpecialChars(job.path);
+		job.slot = flight.freeSlots.back();
+		flight.freeSlots.pop_back();
+		PrepareJob(job, *flight.command, *flight.runFolder);
+		flight.jobs.push_back(std::move(job));
+		// A deque keeps its elements in place as it grows at the back and shrinks at the
+		// front, so the job may be pointed to until it is reported.
+		flight.ready.push_back(&flight.jobs.back());
+		return true;
+	}
+	return false;
+}
+
+void Grepper::StartReady(Flight& flight)
+{
+	while (!flight.ready.empty() && flight.running < fWidth && !fMustCancel) {
+		Job* ready = flight.ready.front();
+		flight.ready.pop_front();
+		flight.running++;
+		ready->posted = true;
+		ready->startTicket = flight.starter->Post([this, ready] { StartJob(*ready); });
+	}
+}
+
+void Grepper::StartNextFiles(Flight& flight)
+{
+	// As many files are kept ready as greps may run: greps that end together (files alike
+	// take alike long) are all followed at once.
+	for (;;) {
+		StartReady(flight);
+		if (flight.ready.size() >= size_t(fWidth) || !WalkOn(flight))
+			return;
+	}
+}
+
+void Grepper::AwaitFront(Flight& flight)
+{
+	Job& front = flight.jobs.front();
+	// One grep at a time has nothing to wait for but the file in hand.
+	if (fWidth == 1) {
+		Reap(front, flight);
+		return;
+	}
+	flight.starter->WaitFor(front.startTicket);
+	front.startTicket = 0;
+	while (!front.reaped) {
+		// Without a descriptor to watch, the file in hand is waited for alone.
+		if (!TakeEnds(flight, front)) {
+			Reap(front, flight);
+			return;
+		}
+		StartNextFiles(flight);
+	}
+}
+
+bool Grepper::TakeEnds(Flight& flight, const Job& mustWatch)
+{
+	std::array<pollfd, 3 * kMaxSearchWidth + 1> ends;
+	std::array<Job*, 3 * kMaxSearchWidth + 1> owners;
+	size_t count = 0;
+	bool watching = false;
+	for (Job& job : flight.jobs) {
+		// Where starting threads start the commands, a job's start may still be on its way.
+		if (job.posted && job.startTicket != 0 && flight.starter->HasRun(job.startTicket)) {
+			flight.starter->WaitFor(job.startTicket);
+			job.startTicket = 0;
+		}
+		if (job.startTicket != 0 || !job.started || job.reaped || count + 1 == ends.size())
+			continue;
+		int descriptor = fCommands[job.slot]->EndDescriptor();
+		if (descriptor < 0)
+			continue;
+		watching = watching || &job == &mustWatch;
+		ends[count] = {descriptor, POLLIN, 0};
+		owners[count++] = &job;
+	}
+	// The starts are watched last, without an owner.
+	const size_t watched = count;
+	if (flight.startsDone >= 0)
+		ends[count++] = {flight.startsDone, POLLIN, 0};
+	if (!watching)
+		return false;
+	int ready;
+	while ((ready = poll(ends.data(), count, -1)) < 0 && errno == EINTR) {
+	}
+	if (ready < 0)
+		return false;
+	// The processors of the greps that ended are free: the files made ready start on them
+	// before those greps are reaped.
+	for (size_t i = 0; i < watched; i++) {
+		if (ends[i].revents != 0) {
+			owners[i]->ended = true;
+			flight.running--;
+		}
+	}
+	StartReady(flight);
+	for (size_t i = 0; i < watched; i++) {
+		if (ends[i].revents != 0)
+			Reap(*owners[i], flight);
+	}
+	eventfd_t starts;
+	if (watched < count && ends[watched].revents != 0)
+		(void)eventfd_read(flight.startsDone, &starts);
+	return true;
+}
+
+void Grepper::Reap(Job& job, Flight& flight)
+{
+	job.reaped = true;
+	if (!job.posted)
+		return;
+	flight.starter->WaitFor(job.startTicket);
+	job.startTicket = 0;
+	if (!job.ended)
+		flight.running--;
+	if (!job.started)
+		return;
+	// A shell that could not be executed is told only now, where the start did not wait.
+	status_t status = fCommands[job.slot]->Wait(&job.waitStatus);
+	job.ran = status == B_OK;
+	if (!job.ran)
+		job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));
+}
+
 void Grepper::FinishJob(Job& job, const GrepCommand& command, BMessage& message)
 {
-	int waitStatus = 0;
-	bool ran = false;
-	if (job.started) {
-		// A shell that could not be executed is told only now, where the start did not wait.
-		status_t status = fCommands[job.slot]->Wait(&waitStatus);
-		ran = status == B_OK;
-		if (!ran)
-			job.startError = shell_path() + ": " + strerror(B_TO_POSIX_ERROR(status));
-	}
+	const bool ran = job.ran;
+	const int waitStatus = job.waitStatus;
 	// A grep ended by Cancel leaves its file without a report.
 	if (fMustCancel)
 		return;

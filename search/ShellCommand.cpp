@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/kernel/ProcessLauncher.h"
@@ -35,7 +36,8 @@ void unlist_group(int slot)
 
 } // namespace
 
-ShellCommand::ShellCommand() : fPid(-1), fSlot(-1), fKilled(false)
+ShellCommand::ShellCommand(bool watchEnd)
+    : fPid(-1), fEndDescriptor(-1), fWatchEnd(watchEnd), fSlot(-1), fKilled(false)
 {
 }
 
@@ -78,6 +80,9 @@ status_t ShellCommand::Start(const char* command, const char* errorPath, char* c
 	// The start returns before the shell has executed, so that one thread can start the
 	// commands of a whole machine's processors; the area is ours until Wait has reaped it.
 	options.area = &fArea;
+	// Close-on-exec, as every pidfd is; without one the waiting thread blocks on this shell.
+	int endDescriptor = -1;
+	options.endDescriptor = fWatchEnd ? &endDescriptor : nullptr;
 	char name[] = "sh";
 	char option[] = "-c";
 	char* argv[] = {name, option, const_cast<char*>(command), nullptr};
@@ -89,6 +94,7 @@ status_t ShellCommand::Start(const char* command, const char* errorPath, char* c
 	// The child has its group when Start returns, so a Kill from now on reaches it.
 	fPid = pid;
 	fSlot = list_group(pid);
+	fEndDescriptor = endDescriptor;
 	return B_OK;
 }
 
@@ -115,6 +121,7 @@ status_t ShellCommand::Wait(int* waitStatus)
 		unlist_group(fSlot);
 		fSlot = -1;
 		fPid = -1;
+		CloseEndDescriptor();
 		return status;
 	}
 
@@ -133,6 +140,20 @@ void ShellCommand::Reap(int* waitStatus)
 	while (waitpid(fPid, waitStatus, 0) < 0 && errno == EINTR) {
 	}
 	fPid = -1;
+	CloseEndDescriptor();
+}
+
+void ShellCommand::CloseEndDescriptor()
+{
+	if (fEndDescriptor >= 0)
+		close(fEndDescriptor);
+	fEndDescriptor = -1;
+}
+
+int ShellCommand::EndDescriptor() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fEndDescriptor;
 }
 
 void ShellCommand::Kill()

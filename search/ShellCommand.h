@@ -21,7 +21,9 @@
 
 class ShellCommand {
 public:
-	ShellCommand();
+	// With `watchEnd`, each start gives a descriptor that tells when the shell has ended
+	// (EndDescriptor).
+	explicit ShellCommand(bool watchEnd = false);
 	// A command still running is killed and reaped.
 	~ShellCommand();
 
@@ -46,6 +48,10 @@ public:
 	void Kill();
 	// Whether a shell has been started and not yet reaped.
 	bool IsRunning() const;
+	// A descriptor that polls readable once the shell has ended, for a thread that waits for
+	// the first of several commands to end; -1 when no shell runs or the system gave none.
+	// Closed by Wait, which then no longer blocks.
+	int EndDescriptor() const;
 
 	// Ends every group that ShellCommands of this process have running (SIGKILL), without
 	// waiting. Async-signal-safe: meant for a last-chance exit path, which then need not
@@ -54,12 +60,16 @@ public:
 
 private:
 	void Reap(int* waitStatus);
+	void CloseEndDescriptor();
 
 	mutable std::mutex fLock;
 	// What the shell's process runs on until it has executed the shell.
 	LaunchArea fArea;
 	// The shell's pid, which is also its group's id; -1 when none runs.
 	pid_t fPid;
+	// The pidfd of the shell, or -1.
+	int fEndDescriptor;
+	const bool fWatchEnd;
 	// The slot of the process-wide table that KillAll reads; -1 when not listed.
 	int fSlot;
 	bool fKilled;

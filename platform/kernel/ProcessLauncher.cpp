@@ -349,6 +349,8 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 		return B_FROM_POSIX_ERROR(reason);
 	}
 	*pid = child;
+	if (options.endDescriptor != nullptr)
+		*options.endDescriptor = int(syscall(SYS_pidfd_open, child, 0));
 	return B_OK;
 }
 #else
@@ -390,26 +392,38 @@ private:
 thread_local ChildStack tChildStack;
 
 // Runs the child's steps on `stackTop`, sharing our memory; with `waits`, returns once the child
-// has executed its program or failed to.
-status_t clone_child(ChildSteps* steps, char* stackTop, bool waits, pid_t* pid)
+// has executed its program or failed to. With `endDescriptor`, a pidfd of the child goes there
+// (-1 where the kernel gives none).
+status_t clone_child(ChildSteps* steps, char* stackTop, bool waits, pid_t* pid, int* endDescriptor)
 {
 	// No handler of ours may run in the child before it has put them aside.
 	sigset_t all, old;
 	sigfillset(&all);
 	pthread_sigmask(SIG_SETMASK, &all, &old);
-	pid_t child =
-	    clone(run_child_steps, stackTop, CLONE_VM | (waits ? CLONE_VFORK : 0) | SIGCHLD, steps);
+	const int flags = CLONE_VM | (waits ? CLONE_VFORK : 0) | SIGCHLD;
+	int descriptor = -1;
+	pid_t child = clone(run_child_steps, stackTop,
+	                    flags | (endDescriptor != nullptr ? CLONE_PIDFD : 0), steps, &descriptor);
+	// A kernel without pidfds (before Linux 5.2) refuses the flag, and a caller at its descriptor
+	// limit has no number for one: the child is started without.
+	if (child < 0 && (errno == EINVAL || errno == EMFILE || errno == ENFILE) &&
+	    endDescriptor != nullptr)
+		child = clone(run_child_steps, stackTop, flags, steps);
 	int cloneError = errno;
 	pthread_sigmask(SIG_SETMASK, &old, nullptr);
 	if (child < 0)
 		return B_FROM_POSIX_ERROR(cloneError);
 	if (waits && *steps->error != 0) {
+		if (descriptor >= 0)
+			close(descriptor);
 		int status;
 		while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
 		}
 		return B_FROM_POSIX_ERROR(*steps->error);
 	}
 	*pid = child;
+	if (endDescriptor != nullptr)
+		*endDescriptor = descriptor;
 	return B_OK;
 }
 
@@ -490,7 +504,7 @@ status_t start_on_area(LaunchArea* area, const char* path, char* const* argv, ch
 	char* const* envpCopied = writer.CopyList(envp, envpCopy);
 	init_steps(steps, pathCopy, argvCopied, envpCopied, options, area->StepErrorWord());
 	steps->standardErrorPath = writer.Copy(errorPath);
-	status = clone_child(steps, area->StackTop(), false, pid);
+	status = clone_child(steps, area->StackTop(), false, pid, options.endDescriptor);
 	// The child puts itself in its group too, but maybe only after we return: set here as well,
 	// a kill of the group from now on reaches it. Once it has executed it refuses (EACCES), by
 	// then in its group.
@@ -513,7 +527,7 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 	ChildSteps steps;
 	volatile int stepError;
 	init_steps(&steps, path, argv, envp, options, &stepError);
-	return clone_child(&steps, stackTop, true, pid);
+	return clone_child(&steps, stackTop, true, pid, options.endDescriptor);
 }
 #endif
 
@@ -530,6 +544,8 @@ status_t ProcessLauncher::Start(const char* path, char* const* argv, const Optio
 		return B_BAD_VALUE;
 	// A session's group would exist only once the child has made it, after Start returned.
 	if (options.area != nullptr && (!options.endWithCaller || options.group == Group::kSession))
+		return B_BAD_VALUE;
+	if (options.endDescriptor != nullptr && !options.endWithCaller)
 		return B_BAD_VALUE;
 	if (options.endWithCaller) {
 		if (options.reapWhenDone)

@@ -70,6 +70,10 @@ public:
 		// untouched until the child has been reaped. Ignored where StartsWithoutWaiting is
 		// false: the start then waits, as without it.
 		LaunchArea* area = nullptr;
+		// Only with endWithCaller: receives a descriptor of ours that polls readable once the
+		// child has ended (a pidfd, close-on-exec), or -1 where the system gives none. Set
+		// when Start succeeds; the caller closes it.
+		int* endDescriptor = nullptr;
 	};
 
 	// Starts path with argv (argv[0] included, nullptr last); *pid gets the child's pid. Fails

@@ -1,6 +1,7 @@
 // Several greps in flight: a run K files wide posts exactly the reports of a run one file wide,
-// in the same order; its walk runs at most K files ahead; Cancel anywhere in it leaves a prefix
-// of the serial reports and no process behind.
+// in the same order; at most K greps run at once, and those that end before the file in hand
+// make room for the next files; Cancel anywhere in it leaves a prefix of the serial reports and
+// no process behind.
 
 #include <algorithm>
 #include <atomic>
@@ -233,7 +234,7 @@ TEST(GrepperWidthTest, CancelAnywhereLeavesAPrefixOfTheSerialReportsAndNoProcess
 	}
 }
 
-TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFlight)
+TEST(GrepperWidthTest, AtMostKGrepsRunAndCancelEndsEveryGrepInFlight)
 {
 	TempTree tree;
 	ProcessMark mark;
@@ -257,7 +258,7 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 		Grepper grepper("needle", &model);
 		grepper.Start();
 		// Three greps wait on their pipes, each with a temporary file of its own; the fourth
-		// file is not started until the first has been reported.
+		// file is not started while they all run.
 		ASSERT_TRUE(wait_until([&] { return search_temporary_files(tree.TempDir()).size() == 3; }));
 		const std::string name = "Rummixfinder" + std::to_string(grepper.Thread());
 		EXPECT_EQ(search_temporary_files(tree.TempDir()), std::vector<std::string>(3, name));
@@ -274,6 +275,47 @@ TEST(GrepperWidthTest, TheWalkRunsAtMostKFilesAheadAndCancelEndsEveryGrepInFligh
 	EXPECT_TRUE(mark.WaitUntilNoneLeft())
 	    << "left running: " << ::testing::PrintToString(mark.Processes());
 	EXPECT_EQ(search_folders_in(tree.TempDir()), std::vector<std::string>());
+	looper->Stop();
+}
+
+TEST(GrepperWidthTest, GrepsThatEndBeforeTheFileInHandMakeRoomForTheNextFiles)
+{
+	// Two greps wide, with the first file a pipe whose grep waits for its writer: every file
+	// after it is searched meanwhile, and reported after it, in walk order, once it ends.
+	TempTree tree;
+	HeldPipe held;
+	ASSERT_TRUE(held.Make(tree.Path("files/0-pipe"))) << held.Error();
+	std::vector<std::string> targets{held.Path()};
+	for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+		tree.WriteFile(std::string("files/") + name, std::string("needle in ") + name + "\n");
+		targets.push_back(tree.Path(std::string("files/") + name));
+	}
+	ScopedWidth width(2);
+	Model model;
+	model.fTextOnly = false;
+	set_selection_target(&model, targets);
+	RecordingLooper* looper = new RecordingLooper();
+	looper->Run();
+	model.fTarget = looper;
+	{
+		Grepper grepper("needle", &model);
+		grepper.Start();
+		ASSERT_TRUE(held.WaitReached()) << held.Error();
+		// Each file's grep has written its temporary file while the pipe's still waits.
+		EXPECT_TRUE(wait_until([&] {
+			return search_temporary_files(tree.TempDir()).size() == targets.size();
+		})) << search_temporary_files(tree.TempDir()).size()
+		    << " of " << targets.size();
+		EXPECT_EQ(searched_files(looper->Received().Messages()),
+		          std::vector<std::string>{targets[0]});
+		ASSERT_TRUE(held.Release("needle in the pipe\n")) << held.Error();
+		ASSERT_TRUE(wait_for_end(looper));
+	}
+	std::vector<BMessage> messages = looper->Received().Messages();
+	EXPECT_EQ(searched_files(messages), targets);
+	EXPECT_EQ(result_texts(messages, targets[0]),
+	          std::vector<std::string>{"1:needle in the pipe\n"});
+	EXPECT_EQ(result_texts(messages, targets[4]), std::vector<std::string>{"1:needle in d.txt\n"});
 	looper->Stop();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "search/SearchPaths.h"
 #include "search/ShellCommand.h"
 #include "tests/search/ProcessMark.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -179,3 +181,32 @@ TEST(ShellCommandTest, TheShellReadsNothingFromOurStandardInput)
 }
 
 } // namespace
+
+TEST(ShellCommandTest, TheEndDescriptorTellsWhenTheShellHasEnded)
+{
+	// Only a command that is asked to gives one.
+	ShellCommand unwatched;
+	ASSERT_EQ(unwatched.Start("true"), B_OK);
+	EXPECT_EQ(unwatched.EndDescriptor(), -1);
+	int unwatchedStatus = 0;
+	ASSERT_EQ(unwatched.Wait(&unwatchedStatus), B_OK);
+
+	ShellCommand shell(true);
+	EXPECT_EQ(shell.EndDescriptor(), -1);
+	ASSERT_EQ(shell.Start("exec sleep 60"), B_OK);
+	const int descriptor = shell.EndDescriptor();
+	ASSERT_GE(descriptor, 0);
+	pollfd end = {descriptor, POLLIN, 0};
+	EXPECT_EQ(poll(&end, 1, 0), 0) << "the shell runs still";
+
+	shell.Kill();
+	end.revents = 0;
+	EXPECT_EQ(poll(&end, 1, int(kWaitBound.count())), 1);
+	EXPECT_NE(end.revents & POLLIN, 0);
+	int waitStatus = 0;
+	ASSERT_EQ(shell.Wait(&waitStatus), B_OK);
+	EXPECT_TRUE(WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL);
+	// Closed by the wait.
+	EXPECT_EQ(shell.EndDescriptor(), -1);
+	EXPECT_EQ(fcntl(descriptor, F_GETFD), -1);
+}

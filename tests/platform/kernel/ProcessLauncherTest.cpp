@@ -9,8 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -444,4 +446,48 @@ TEST(ProcessLauncherTest, AChildEndingWithItsCallerEndsWhenTheCallingThreadEnds)
 	ASSERT_TRUE(read_stat(pids[int(Way::kSpawn)], &stat));
 	EXPECT_NE(stat.state, 'Z') << "a child not meant to end with its caller ended";
 	stop(pids[int(Way::kSpawn)]);
+}
+
+TEST(ProcessLauncherTest, AnEndDescriptorTellsTheChildsEndAndIsNotNeededToStartIt)
+{
+	for (Way way : {Way::kEnding, Way::kEndingUnwaited}) {
+		SCOPED_TRACE(way_name(way));
+		std::vector<std::string> strings{"true"};
+		std::vector<char*> argv = arguments(strings);
+		LaunchArea area;
+		Options options = options_for(way, &area);
+		int end = -1;
+		options.endDescriptor = &end;
+		pid_t pid = -1;
+		ASSERT_EQ(ProcessLauncher::Start("/bin/true", argv.data(), options, &pid), B_OK);
+		ASSERT_GE(end, 0);
+		pollfd ended = {end, POLLIN, 0};
+		EXPECT_EQ(poll(&ended, 1, int(kWaitBound.count())), 1);
+		int status = -1;
+		EXPECT_EQ(waitpid(pid, &status, 0), pid);
+		close(end);
+
+#if !defined(__SANITIZE_THREAD__)
+		// With no descriptor left the child still starts, without one. (Under ThreadSanitizer
+		// the child is forked, and a pipe tells of a failed exec: that start needs two.)
+		struct rlimit saved;
+		ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+		struct rlimit lowered = saved;
+		lowered.rlim_cur = 64;
+		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+		std::vector<int> filling;
+		for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+			filling.push_back(fd);
+		end = 7;
+		pid = -1;
+		const status_t started = ProcessLauncher::Start("/bin/true", argv.data(), options, &pid);
+		for (int fd : filling)
+			close(fd);
+		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+		ASSERT_EQ(started, B_OK);
+		EXPECT_EQ(end, -1);
+		ASSERT_EQ(waitpid(pid, &status, 0), pid);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
+	}
 }

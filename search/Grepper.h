@@ -138,6 +138,8 @@ private:
 	// walk has ended, or no slot is free.
 	bool WalkOn(Flight& flight);
 	void StartReady(Flight& flight);
+	// A job whose start has run and failed no longer counts among the greps that run.
+	void CountFailedStart(Job& job, Flight& flight);
 	// Returns once the file in hand's grep has been reaped. Greps that end before it are
 	// reaped too, and their slots take the next files meanwhile.
 	void AwaitFront(Flight& flight);

@@ -153,7 +153,18 @@ void Grepper::StartReady(Flight& flight)
 		flight.running++;
 		ready->posted = true;
 		ready->startTicket = flight.starter->Post([this, ready] { StartJob(*ready); });
+		// Started here and then: a start that failed frees its grep's place at once.
+		if (ready->startTicket == 0)
+			CountFailedStart(*ready, flight);
 	}
+}
+
+void Grepper::CountFailedStart(Job& job, Flight& flight)
+{
+	if (job.started || job.ended)
+		return;
+	job.ended = true;
+	flight.running--;
 }
 
 void Grepper::StartNextFiles(Flight& flight)
@@ -198,6 +209,7 @@ bool Grepper::TakeEnds(Flight& flight, const Job& mustWatch)
 		if (job.posted && job.startTicket != 0 && flight.starter->HasRun(job.startTicket)) {
 			flight.starter->WaitFor(job.startTicket);
 			job.startTicket = 0;
+			CountFailedStart(job, flight);
 		}
 		if (job.startTicket != 0 || !job.started || job.reaped || count + 1 == ends.size())
 			continue;

@@ -281,8 +281,9 @@ CHILD_STEP int run_child_steps(void* data)
 		}
 	}
 
-	// Killed when the thread that started us ends. Had our parent gone already, nobody would
-	// end us: we end here.
+	// Killed when the thread that started us ends. Had our parent process gone already, nobody
+	// would end us: we end here. (A starting thread that did not wait for us must itself outlive
+	// us: had it ended before this step, another thread of the process would be our parent.)
 	result = child_call(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
 	if (result != 0)
 		child_fail(steps, result);
@@ -404,8 +405,9 @@ status_t clone_child(ChildSteps* steps, char* stackTop, bool waits, pid_t* pid, 
 	int descriptor = -1;
 	pid_t child = clone(run_child_steps, stackTop,
 	                    flags | (endDescriptor != nullptr ? CLONE_PIDFD : 0), steps, &descriptor);
-	// A kernel without pidfds (before Linux 5.2) refuses the flag, and a caller at its descriptor
-	// limit has no number for one: the child is started without.
+	// A caller at its descriptor limit has no number for a pidfd: the child is started without.
+	// (A kernel without pidfds, before Linux 5.2, ignores the flag and gives none; one that
+	// refuses it is met the same way.)
 	if (child < 0 && (errno == EINVAL || errno == EMFILE || errno == ENFILE) &&
 	    endDescriptor != nullptr)
 		child = clone(run_child_steps, stackTop, flags, steps);

@@ -9,7 +9,8 @@
 // that shares our memory until it executes) by steps of our own, which set the parent-death
 // signal that posix_spawn cannot. Such a child may also be started without waiting for its
 // exec, on an area of the caller's (a search's grep, which would otherwise hold its starting
-// thread for a few tenths of a millisecond each time).
+// thread for a few tenths of a millisecond each time): a program it cannot execute is then told
+// by the area once the child has ended, not by Start.
 //
 // Every child starts with no blocked signals and the default actions for the signals that a
 // toolkit, a test runner or a signal watcher may have changed, as a program started from a
@@ -67,8 +68,8 @@ public:
 		// child to execute its program. The child runs on this area, with its own copies of what it
 		// reads, and Start returns as soon as it exists; a program it cannot execute is told by the
 		// area's StartError once the child has ended (exit status 127). The area must stay
-		// untouched until the child has been reaped. Ignored where StartsWithoutWaiting is
-		// false: the start then waits, as without it.
+		// untouched, and the starting thread alive, until the child has been reaped. Ignored
+		// where StartsWithoutWaiting is false: the start then waits, as without it.
 		LaunchArea* area = nullptr;
 		// Only with endWithCaller: receives a descriptor of ours that polls readable once the
 		// child has ended (a pidfd, close-on-exec), or -1 where the system gives none. Set

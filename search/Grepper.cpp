@@ -14,6 +14,7 @@
 #include "model/Model.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
+#include "platform/kernel/ProcessLauncher.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "search/CommandStarter.h"
@@ -138,7 +139,8 @@ status_t Grepper::GrepperThread()
 	// in its turn. Destroyed only once every command it started has been reaped: the commands
 	// end with its threads.
 	const int32 starters = CommandStarter::ThreadsFor(fWidth);
-	Flight flight(fCommands.size(), &command, &runFolder, starters > 0);
+	Flight flight(fCommands.size(), &command, &runFolder,
+	              starters > 0 && ProcessLauncher::GivesEndDescriptors());
 	auto starter = std::make_unique<CommandStarter>(starters, flight.startsDone);
 	flight.starter = starter.get();
 	for (;;) {

@@ -17,6 +17,7 @@
 #include "model/MessageCodes.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
+#include "platform/kernel/ProcessLauncher.h"
 #include "platform/storage/Entry.h"
 #include "platform/support/Utf8Characters.h"
 #include "search/CommandStarter.h"
@@ -169,11 +170,16 @@ void Grepper::CountFailedStart(Job& job, Flight& flight)
 
 void Grepper::StartNextFiles(Flight& flight)
 {
-	// As many files are kept ready as greps may run: greps that end together (files alike
-	// take alike long) are all followed at once.
+	// Where a start needs no descriptor, as many files are kept ready as greps may run: greps
+	// that end together (files alike take alike long) are all followed at once. Elsewhere
+	// only files that start at once are walked to, so that the walk's folder readers never
+	// take the descriptors a start needs.
+	const size_t keepReady = ProcessLauncher::GivesEndDescriptors() ? size_t(fWidth) : 0;
 	for (;;) {
 		StartReady(flight);
-		if (flight.ready.size() >= size_t(fWidth) || !WalkOn(flight))
+		if (flight.running >= fWidth && flight.ready.size() >= keepReady)
+			return;
+		if (!WalkOn(flight))
 			return;
 	}
 }

@@ -350,8 +350,10 @@ status_t start_ending_with_caller(const char* path, char* const* argv, char* con
 		return B_FROM_POSIX_ERROR(reason);
 	}
 	*pid = child;
+	// This start already takes two descriptors for a while; a caller near its limit would run
+	// out sooner with a third.
 	if (options.endDescriptor != nullptr)
-		*options.endDescriptor = int(syscall(SYS_pidfd_open, child, 0));
+		*options.endDescriptor = -1;
 	return B_OK;
 }
 #else
@@ -583,6 +585,15 @@ status_t ProcessLauncher::Start(const char* path, char* const* argv, const Optio
 	if (pid != nullptr)
 		*pid = child;
 	return B_OK;
+}
+
+bool ProcessLauncher::GivesEndDescriptors()
+{
+#if defined(__SANITIZE_THREAD__)
+	return false;
+#else
+	return true;
+#endif
 }
 
 bool ProcessLauncher::StartsWithoutWaiting()

@@ -85,4 +85,7 @@ public:
 	// Whether a start with an area returns before the child has executed (on processors whose
 	// system calls the child can make without the C library); otherwise it waits.
 	static bool StartsWithoutWaiting();
+	// Whether a start can give an end descriptor (not in ThreadSanitizer builds, whose forked
+	// child takes a pipe for a while instead).
+	static bool GivesEndDescriptors();
 };

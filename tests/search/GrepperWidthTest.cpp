@@ -17,6 +17,7 @@
 
 #include "model/MessageCodes.h"
 #include "model/Model.h"
+#include "platform/kernel/ProcessLauncher.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/textencoding/UTF8.h"
 #include "search/Grepper.h"
@@ -282,6 +283,8 @@ TEST(GrepperWidthTest, GrepsThatEndBeforeTheFileInHandMakeRoomForTheNextFiles)
 {
 	// Two greps wide, with the first file a pipe whose grep waits for its writer: every file
 	// after it is searched meanwhile, and reported after it, in walk order, once it ends.
+	if (!ProcessLauncher::GivesEndDescriptors())
+		GTEST_SKIP() << "without end descriptors the worker waits for the file in hand alone";
 	TempTree tree;
 	HeldPipe held;
 	ASSERT_TRUE(held.Make(tree.Path("files/0-pipe"))) << held.Error();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/kernel/ProcessLauncher.h"
 #include "search/SearchPaths.h"
 #include "search/ShellCommand.h"
 #include "tests/search/ProcessMark.h"
@@ -191,6 +192,8 @@ TEST(ShellCommandTest, TheEndDescriptorTellsWhenTheShellHasEnded)
 	int unwatchedStatus = 0;
 	ASSERT_EQ(unwatched.Wait(&unwatchedStatus), B_OK);
 
+	if (!ProcessLauncher::GivesEndDescriptors())
+		GTEST_SKIP() << "this build's starts give no end descriptor";
 	ShellCommand shell(true);
 	EXPECT_EQ(shell.EndDescriptor(), -1);
 	ASSERT_EQ(shell.Start("exec sleep 60"), B_OK);

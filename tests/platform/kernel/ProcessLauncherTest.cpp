@@ -450,6 +450,8 @@ TEST(ProcessLauncherTest, AChildEndingWithItsCallerEndsWhenTheCallingThreadEnds)
 
 TEST(ProcessLauncherTest, AnEndDescriptorTellsTheChildsEndAndIsNotNeededToStartIt)
 {
+	if (!ProcessLauncher::GivesEndDescriptors())
+		GTEST_SKIP() << "this build's starts give no end descriptor";
 	for (Way way : {Way::kEnding, Way::kEndingUnwaited}) {
 		SCOPED_TRACE(way_name(way));
 		std::vector<std::string> strings{"true"};

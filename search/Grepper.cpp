@@ -42,8 +42,8 @@ bool is_grep_special(char c)
 
 Grepper::Grepper(const char* pattern, Model* model)
     : fDirectories(10), fCurrentDir(nullptr), fCurrentRef(0), fPattern(nullptr), fRequest(*model),
-      fThreadId(-1), fMustCancel(false), fWidth(1), fMustWait(false), fNameChosenByHand(false),
-      fBudget(ResultBudget::RunLimits())
+      fThreadId(-1), fMustCancel(false), fWidth(1), fWatchesEnds(false), fMustWait(false),
+      fNameChosenByHand(false), fBudget(ResultBudget::RunLimits())
 {
 	if (pattern == nullptr)
 		pattern = "";
@@ -55,8 +55,10 @@ Grepper::Grepper(const char* pattern, Model* model)
 
 	// No more greps than this run at once, and no more than files are ever started.
 	fWidth = search_width();
-	for (int32 i = 0; i < 3 * fWidth; i++)
-		fCommands.push_back(std::make_unique<ShellCommand>(fWidth > 1));
+	// With one grep at a time there is nothing to watch but the file in hand.
+	fWatchesEnds = fWidth > 1 && ProcessLauncher::GivesEndDescriptors();
+	for (int32 i = 0; i < kSlotsPerGrep * fWidth; i++)
+		fCommands.push_back(std::make_unique<ShellCommand>(fWatchesEnds));
 	fTempPaths.resize(fCommands.size());
 	fEscapedTempPaths.resize(fCommands.size());
 	fErrorPaths.resize(fCommands.size());
@@ -139,8 +141,7 @@ status_t Grepper::GrepperThread()
 	// in its turn. Destroyed only once every command it started has been reaped: the commands
 	// end with its threads.
 	const int32 starters = CommandStarter::ThreadsFor(fWidth);
-	Flight flight(fCommands.size(), &command, &runFolder,
-	              starters > 0 && ProcessLauncher::GivesEndDescriptors());
+	Flight flight(fCommands.size(), &command, &runFolder, starters > 0 && fWatchesEnds);
 	auto starter = std::make_unique<CommandStarter>(starters, flight.startsDone);
 	flight.starter = starter.get();
 	for (;;) {

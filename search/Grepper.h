@@ -208,8 +208,12 @@ private:
 	const SearchRequest fRequest;
 	thread_id fThreadId;
 	std::atomic<bool> fMustCancel;
-	// How many greps run at once.
+	// How many greps run at once, and whether the worker follows the end of any of them
+	// (their pidfds) rather than the file in hand's alone: with more than one, where starts
+	// give end descriptors. Only then are files kept ready beyond those that start at once.
 	int32 fWidth;
+	bool fWatchesEnds;
+	static constexpr int32 kSlotsPerGrep = 3;
 	// One command per slot, made with the Grepper, so that Cancel reaches every one the worker
 	// may start; each is used by the worker and killed by Cancel. Three times as many slots as
 	// greps that run at once: a grep that ends before the file in hand keeps its slot, with its

@@ -17,7 +17,6 @@
 #include "model/MessageCodes.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
-#include "platform/kernel/ProcessLauncher.h"
 #include "platform/storage/Entry.h"
 #include "platform/support/Utf8Characters.h"
 #include "search/CommandStarter.h"
@@ -170,11 +169,11 @@ void Grepper::CountFailedStart(Job& job, Flight& flight)
 
 void Grepper::StartNextFiles(Flight& flight)
 {
-	// Where a start needs no descriptor, as many files are kept ready as greps may run: greps
-	// that end together (files alike take alike long) are all followed at once. Elsewhere
-	// only files that start at once are walked to, so that the walk's folder readers never
-	// take the descriptors a start needs.
-	const size_t keepReady = ProcessLauncher::GivesEndDescriptors() ? size_t(fWidth) : 0;
+	// Where the worker follows any grep's end, as many files are kept ready as greps may run:
+	// greps that end together (files alike take alike long) are all followed at once. Elsewhere
+	// only files that start at once are walked to, so that the walk's folder readers never take
+	// the descriptors a start may need.
+	const size_t keepReady = fWatchesEnds ? size_t(fWidth) : 0;
 	for (;;) {
 		StartReady(flight);
 		if (flight.running >= fWidth && flight.ready.size() >= keepReady)
@@ -187,8 +186,7 @@ void Grepper::StartNextFiles(Flight& flight)
 void Grepper::AwaitFront(Flight& flight)
 {
 	Job& front = flight.jobs.front();
-	// One grep at a time has nothing to wait for but the file in hand.
-	if (fWidth == 1) {
+	if (!fWatchesEnds) {
 		Reap(front, flight);
 		return;
 	}
@@ -206,8 +204,8 @@ void Grepper::AwaitFront(Flight& flight)
 
 bool Grepper::TakeEnds(Flight& flight, const Job& mustWatch)
 {
-	std::array<pollfd, 3 * kMaxSearchWidth + 1> ends;
-	std::array<Job*, 3 * kMaxSearchWidth + 1> owners;
+	std::array<pollfd, kSlotsPerGrep * kMaxSearchWidth + 1> ends;
+	std::array<Job*, kSlotsPerGrep * kMaxSearchWidth + 1> owners;
 	size_t count = 0;
 	bool watching = false;
 	for (Job& job : flight.jobs) {
